@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apperror.h"
 #include "mealentry.h"
 #include "measurement.h"
 #include "profile.h"
@@ -7,6 +8,7 @@
 #include "shopping.h"
 
 #include <QList>
+#include <expected>
 #include <optional>
 
 // The whole data set: the content of the diary file and of backup files.
@@ -20,6 +22,11 @@ struct Backup {
 
     // The empty data set: version 1, empty profile, no recipes or entries, an empty log.
     static Backup empty();
+
+    // The data set when it keeps every rule of a stored data set, with "," replaced by "." in
+    // the profile's five number texts; otherwise the one message
+    // "Die Datei enthält ungültige Kostkladde-Daten.".
+    std::expected<Backup, AppError> validated() const;
 
     // The measurement with the greatest date (the first stored among equal dates).
     std::optional<Measurement> latestWeight() const;

@@ -48,5 +48,9 @@ struct MealEntry {
     std::optional<MealQuantity> quantity;
     std::optional<QList<ShoppingIngredient>> shoppingIngredients;
 
+    // kcal 0 to 10^6, nutrients 0 to 10^9 g, the quantity within its limits and every
+    // shopping amount finite and above 0.
+    bool hasValidAmounts() const;
+
     bool operator==(const MealEntry&) const = default;
 };

@@ -35,5 +35,9 @@ struct ShoppingSelection {
     DayKey end;
     QMap<QString, double> checked;
 
+    // Both days are valid day keys, start is not after end, every ticked amount is finite and
+    // above 0.
+    bool isValid() const;
+
     bool operator==(const ShoppingSelection&) const = default;
 };

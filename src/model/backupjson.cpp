@@ -1,0 +1,426 @@
+#include "backupjson.h"
+
+#include "jsonreader.h"
+#include "jsonwriter.h"
+#include "numbers.h"
+
+#include <algorithm>
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::optional<NutrientMap> readNutrients(const JsonObjectReader& owner, std::string_view name) {
+    const auto value = owner.optional(name);
+    if (!value)
+        return std::nullopt;
+    const JsonPath path = owner.path().member(name);
+    JsonObjectReader table(*value, path, owner.errors());
+    if (!table.isValid())
+        return std::nullopt;
+    NutrientMap map;
+    const simdjson::dom::object members = value->get_object().value_unsafe();
+    for (const auto [key, grams] : members) {
+        const auto number = jsonNumber(grams);
+        if (!number) {
+            owner.errors().wrongType(path.member(key), "Zahl");
+            return std::nullopt;
+        }
+        if (const auto nutrient = Nutrient::fromRawValue(toQString(key)))
+            map.set(*nutrient, *number);
+        else
+            map.set(toQString(key), *number);
+    }
+    return map;
+}
+
+// Reads every element of `items` with `read(element, path)`, stopping at the first failure.
+template <typename T, typename Read>
+QList<T> readList(array items, const JsonPath& path, JsonErrors& errors, Read read) {
+    QList<T> list;
+    list.reserve(qsizetype(items.size()));
+    qsizetype index = 0;
+    for (const element item : items) {
+        const JsonPath itemPath = path.element(index++);
+        list.append(read(item, itemPath));
+        if (errors.failed())
+            return {};
+    }
+    return list;
+}
+
+ShoppingIngredient readShoppingIngredient(element value, const JsonPath& path, JsonErrors& errors) {
+    const JsonObjectReader r(value, path, errors);
+    ShoppingIngredient line;
+    line.name = r.requiredString("name");
+    line.amount = r.requiredNumber("amount");
+    line.unit = r.optionalEnum<FoodUnit>("unit");
+    return line;
+}
+
+Ingredient readIngredient(element value, const JsonPath& path, JsonErrors& errors) {
+    const JsonObjectReader r(value, path, errors);
+    Ingredient ingredient;
+    ingredient.name = r.requiredString("name");
+    ingredient.amount = r.requiredNumber("amount");
+    ingredient.kcal = r.requiredNumber("kcal");
+    ingredient.nutrition = readNutrients(r, "nutrition");
+    ingredient.unit = r.optionalEnum<FoodUnit>("unit");
+    return ingredient;
+}
+
+Recipe readRecipe(element value, const JsonPath& path, JsonErrors& errors) {
+    const JsonObjectReader r(value, path, errors);
+    Recipe recipe;
+    recipe.id = r.requiredString("id");
+    recipe.name = r.requiredString("name");
+    recipe.tag = r.requiredString("tag");
+    recipe.time = r.requiredNumber("time");
+    recipe.servings = r.requiredNumber("servings");
+    if (const auto items = r.requiredArray("ingredients"))
+        recipe.ingredients = readList<Ingredient>(
+            *items, path.member("ingredients"), errors,
+            [&](element e, const JsonPath& p) { return readIngredient(e, p, errors); });
+    recipe.steps = r.optionalString("steps");
+    recipe.image = r.optionalString("image");
+    recipe.example = r.optionalBool("example");
+    return recipe;
+}
+
+std::optional<MealQuantity> readQuantity(const JsonObjectReader& owner, std::string_view name) {
+    const auto value = owner.optional(name);
+    if (!value)
+        return std::nullopt;
+    const JsonPath path = owner.path().member(name);
+    const JsonObjectReader r(*value, path, owner.errors());
+    MealQuantity quantity;
+    quantity.amount = r.requiredNumber("amount");
+    quantity.unit = r.requiredEnum<MealQuantity::Unit>("unit");
+    return quantity;
+}
+
+MealEntry readEntry(element value, const JsonPath& path, JsonErrors& errors) {
+    const JsonObjectReader r(value, path, errors);
+    MealEntry entry;
+    entry.id = r.requiredString("id");
+    entry.date = r.requiredString("date");
+    entry.meal = r.requiredEnum<Meal>("meal");
+    entry.name = r.requiredString("name");
+    entry.kcal = r.requiredNumber("kcal");
+    entry.detail = r.requiredString("detail");
+    entry.eaten = r.requiredBool("eaten");
+    entry.image = r.optionalString("image");
+    entry.recipeId = r.optionalString("recipeId");
+    entry.source = r.optionalString("source");
+    entry.nutrition = readNutrients(r, "nutrition");
+    entry.quantity = readQuantity(r, "quantity");
+    if (const auto items = r.optionalArray("shoppingIngredients"))
+        entry.shoppingIngredients = readList<ShoppingIngredient>(
+            *items, path.member("shoppingIngredients"), errors,
+            [&](element e, const JsonPath& p) { return readShoppingIngredient(e, p, errors); });
+    return entry;
+}
+
+Measurement readMeasurement(element value, const JsonPath& path, JsonErrors& errors) {
+    const JsonObjectReader r(value, path, errors);
+    return {r.requiredString("date"), r.requiredNumber("weight")};
+}
+
+std::optional<ShoppingSelection> readSelection(const JsonObjectReader& owner) {
+    const auto value = owner.optional("shoppingList");
+    if (!value)
+        return std::nullopt;
+    const JsonPath path = owner.path().member("shoppingList");
+    const JsonObjectReader r(*value, path, owner.errors());
+    ShoppingSelection selection;
+    selection.start = r.requiredString("start");
+    selection.end = r.requiredString("end");
+    if (const auto checked = r.requiredObject("checked")) {
+        const JsonPath checkedPath = path.member("checked");
+        const simdjson::dom::object members = checked->get_object().value_unsafe();
+        for (const auto [key, amount] : members) {
+            const auto number = jsonNumber(amount);
+            if (!number) {
+                owner.errors().wrongType(checkedPath.member(key), "Zahl");
+                return std::nullopt;
+            }
+            selection.checked.insert(toQString(key), *number);
+        }
+    }
+    return selection;
+}
+
+// Profile members are read tolerantly: text as is, numbers as input text, missing or null as
+// empty text. Anything else fails with the one profile message.
+Profile readProfile(const JsonObjectReader& owner) {
+    Profile profile;
+    const auto value = owner.requiredObject("profile");
+    if (!value)
+        return profile;
+    const JsonPath path = owner.path().member("profile");
+    const JsonObjectReader r(*value, path, owner.errors());
+    const std::pair<std::string_view, QString Profile::*> members[] = {
+        {"name", &Profile::name},
+        {"height", &Profile::height},
+        {"weight", &Profile::weight},
+        {"age", &Profile::age},
+        {"sex", &Profile::sex},
+        {"activity", &Profile::activity},
+        {"weightGoal", &Profile::weightGoal},
+        {"goal", &Profile::goal},
+        {"targetWeight", &Profile::targetWeight}};
+    for (const auto& [name, field] : members) {
+        const auto member = r.optional(name);
+        if (!member)
+            continue;
+        if (member->is_string()) {
+            profile.*field = toQString(member->get_string().value_unsafe());
+        } else if (const auto number = jsonNumber(*member)) {
+            profile.*field = inputNumber(*number);
+        } else {
+            owner.errors().fail(QStringLiteral("Ungültige Profilangabe: ") + toQString(name) +
+                                QLatin1Char('.'));
+            return profile;
+        }
+    }
+    return profile;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing (members of every object in ascending order of their names)
+
+void writeNutrients(JsonWriter& w, const NutrientMap& map) {
+    QList<std::pair<QString, double>> members;
+    members.reserve(map.size());
+    map.forEach([&](const QString& name, double grams) { members.append({name, grams}); });
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    w.beginObject();
+    for (const auto& [name, grams] : members) {
+        w.key(QStringView(name));
+        w.value(grams);
+    }
+    w.endObject();
+}
+
+void writeShoppingIngredient(JsonWriter& w, const ShoppingIngredient& line) {
+    w.beginObject();
+    w.key("amount");
+    w.value(line.amount);
+    w.key("name");
+    w.value(QStringView(line.name));
+    if (line.unit) {
+        w.key("unit");
+        w.value(QStringView(rawValue(*line.unit)));
+    }
+    w.endObject();
+}
+
+void writeIngredient(JsonWriter& w, const Ingredient& ingredient) {
+    w.beginObject();
+    w.key("amount");
+    w.value(ingredient.amount);
+    w.key("kcal");
+    w.value(ingredient.kcal);
+    w.key("name");
+    w.value(QStringView(ingredient.name));
+    if (ingredient.nutrition) {
+        w.key("nutrition");
+        writeNutrients(w, *ingredient.nutrition);
+    }
+    if (ingredient.unit) {
+        w.key("unit");
+        w.value(QStringView(rawValue(*ingredient.unit)));
+    }
+    w.endObject();
+}
+
+void writeOptionalString(JsonWriter& w, std::string_view name, const std::optional<QString>& text) {
+    if (text) {
+        w.key(name);
+        w.value(QStringView(*text));
+    }
+}
+
+void writeRecipe(JsonWriter& w, const Recipe& recipe) {
+    w.beginObject();
+    if (recipe.example) {
+        w.key("example");
+        w.value(*recipe.example);
+    }
+    w.key("id");
+    w.value(QStringView(recipe.id));
+    writeOptionalString(w, "image", recipe.image);
+    w.key("ingredients");
+    w.beginArray();
+    for (const Ingredient& ingredient : recipe.ingredients)
+        writeIngredient(w, ingredient);
+    w.endArray();
+    w.key("name");
+    w.value(QStringView(recipe.name));
+    w.key("servings");
+    w.value(recipe.servings);
+    writeOptionalString(w, "steps", recipe.steps);
+    w.key("tag");
+    w.value(QStringView(recipe.tag));
+    w.key("time");
+    w.value(recipe.time);
+    w.endObject();
+}
+
+void writeEntry(JsonWriter& w, const MealEntry& entry) {
+    w.beginObject();
+    w.key("date");
+    w.value(QStringView(entry.date));
+    w.key("detail");
+    w.value(QStringView(entry.detail));
+    w.key("eaten");
+    w.value(entry.eaten);
+    w.key("id");
+    w.value(QStringView(entry.id));
+    writeOptionalString(w, "image", entry.image);
+    w.key("kcal");
+    w.value(entry.kcal);
+    w.key("meal");
+    w.value(QStringView(rawValue(entry.meal)));
+    w.key("name");
+    w.value(QStringView(entry.name));
+    if (entry.nutrition) {
+        w.key("nutrition");
+        writeNutrients(w, *entry.nutrition);
+    }
+    if (entry.quantity) {
+        w.key("quantity");
+        w.beginObject();
+        w.key("amount");
+        w.value(entry.quantity->amount);
+        w.key("unit");
+        w.value(QStringView(rawValue(entry.quantity->unit)));
+        w.endObject();
+    }
+    writeOptionalString(w, "recipeId", entry.recipeId);
+    if (entry.shoppingIngredients) {
+        w.key("shoppingIngredients");
+        w.beginArray();
+        for (const ShoppingIngredient& line : *entry.shoppingIngredients)
+            writeShoppingIngredient(w, line);
+        w.endArray();
+    }
+    writeOptionalString(w, "source", entry.source);
+    w.endObject();
+}
+
+void writeProfile(JsonWriter& w, const Profile& p) {
+    w.beginObject();
+    const std::pair<std::string_view, const QString*> members[] = {
+        {"activity", &p.activity},
+        {"age", &p.age},
+        {"goal", &p.goal},
+        {"height", &p.height},
+        {"name", &p.name},
+        {"sex", &p.sex},
+        {"targetWeight", &p.targetWeight},
+        {"weight", &p.weight},
+        {"weightGoal", &p.weightGoal}};
+    for (const auto& [name, text] : members) {
+        w.key(name);
+        w.value(QStringView(*text));
+    }
+    w.endObject();
+}
+
+void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
+    w.beginObject();
+    w.key("checked");
+    w.beginObject();
+    // QMap keeps its keys in ascending UTF-16 order, which is character-code order for ASCII.
+    for (auto it = selection.checked.cbegin(); it != selection.checked.cend(); ++it) {
+        w.key(QStringView(it.key()));
+        w.value(it.value());
+    }
+    w.endObject();
+    w.key("end");
+    w.value(QStringView(selection.end));
+    w.key("start");
+    w.value(QStringView(selection.start));
+    w.endObject();
+}
+
+} // namespace
+
+std::expected<Backup, AppError> decodeBackup(QByteArrayView json) {
+    auto document = JsonDocument::parse(json);
+    if (!document)
+        return std::unexpected(document.error());
+    if (!document->root().is_object())
+        return std::unexpected(AppError{QStringLiteral("Die Datei enthält kein JSON-Objekt.")});
+
+    JsonErrors errors;
+    const JsonPath root;
+    const JsonObjectReader r(document->root(), root, errors);
+    Backup backup;
+    backup.version = r.requiredInteger("version");
+    backup.profile = readProfile(r);
+    if (const auto items = r.requiredArray("recipes"))
+        backup.recipes = readList<Recipe>(
+            *items, root.member("recipes"), errors,
+            [&](element e, const JsonPath& p) { return readRecipe(e, p, errors); });
+    if (const auto items = r.requiredArray("entries"))
+        backup.entries = readList<MealEntry>(
+            *items, root.member("entries"), errors,
+            [&](element e, const JsonPath& p) { return readEntry(e, p, errors); });
+    if (const auto items = r.optionalArray("weightLog"))
+        backup.weightLog = readList<Measurement>(
+            *items, root.member("weightLog"), errors,
+            [&](element e, const JsonPath& p) { return readMeasurement(e, p, errors); });
+    backup.shoppingList = readSelection(r);
+    if (errors.failed())
+        return std::unexpected(errors.error());
+    return backup;
+}
+
+QByteArray encodeBackup(const Backup& backup) {
+    // About 1 KB per entry and recipe is typical; one growth step at most.
+    JsonWriter w(1024 * (backup.entries.size() + backup.recipes.size()) + 65536);
+    w.beginObject();
+    w.key("entries");
+    w.beginArray();
+    for (const MealEntry& entry : backup.entries)
+        writeEntry(w, entry);
+    w.endArray();
+    w.key("profile");
+    writeProfile(w, backup.profile);
+    w.key("recipes");
+    w.beginArray();
+    for (const Recipe& recipe : backup.recipes)
+        writeRecipe(w, recipe);
+    w.endArray();
+    if (backup.shoppingList) {
+        w.key("shoppingList");
+        writeSelection(w, *backup.shoppingList);
+    }
+    w.key("version");
+    w.value(backup.version);
+    if (backup.weightLog) {
+        w.key("weightLog");
+        w.beginArray();
+        for (const Measurement& m : *backup.weightLog) {
+            w.beginObject();
+            w.key("date");
+            w.value(QStringView(m.date));
+            w.key("weight");
+            w.value(m.weight);
+            w.endObject();
+        }
+        w.endArray();
+    }
+    w.endObject();
+    QByteArray bytes = w.take();
+    bytes.append('\n');
+    return bytes;
+}

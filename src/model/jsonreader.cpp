@@ -1,0 +1,271 @@
+#include "jsonreader.h"
+
+#include <QList>
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+namespace {
+
+QString syntaxReason(simdjson::error_code code) {
+    switch (code) {
+    case simdjson::UTF8_ERROR:
+        return QStringLiteral("Sie enthält ungültige UTF-8-Zeichen");
+    case simdjson::DEPTH_ERROR:
+        return QStringLiteral("Sie ist zu tief verschachtelt");
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+        return QStringLiteral("Sie enthält eine ungültige oder zu große Zahl");
+    case simdjson::EMPTY:
+        return QStringLiteral("Sie ist leer");
+    case simdjson::UNCLOSED_STRING:
+    case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
+        return QStringLiteral("Sie endet mitten im Inhalt");
+    case simdjson::UNESCAPED_CHARS:
+    case simdjson::STRING_ERROR:
+        return QStringLiteral("Sie enthält einen ungültigen Text");
+    case simdjson::CAPACITY:
+    case simdjson::MEMALLOC:
+        return QStringLiteral("Sie ist zu groß");
+    default:
+        return QStringLiteral("Ihr Aufbau ist fehlerhaft");
+    }
+}
+
+const char* typeName(element_type type) {
+    switch (type) {
+    case element_type::ARRAY:
+        return "eine Liste";
+    case element_type::OBJECT:
+        return "ein Objekt";
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE:
+        return "eine Zahl";
+    case element_type::STRING:
+        return "ein Text";
+    case element_type::BOOL:
+        return "ein Wahrheitswert";
+    case element_type::NULL_VALUE:
+        return "null";
+    }
+    return "ein anderer Wert";
+}
+
+} // namespace
+
+QString JsonPath::toString() const {
+    QList<const JsonPath*> chain;
+    for (const JsonPath* p = this; p; p = p->parent)
+        if (p->index >= 0 || !p->key.empty())
+            chain.prepend(p);
+    QString text;
+    for (const JsonPath* p : chain) {
+        if (p->index >= 0) {
+            text += QLatin1Char('[') + QString::number(p->index) + QLatin1Char(']');
+        } else {
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            text += toQString(p->key);
+        }
+    }
+    return text.isEmpty() ? QStringLiteral("(oberste Ebene)") : text;
+}
+
+std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json) {
+    JsonDocument document;
+    document.m_parser = std::make_unique<simdjson::dom::parser>();
+    const auto error =
+        document.m_parser->parse(json.data(), std::size_t(json.size())).get(document.m_root);
+    if (error)
+        return std::unexpected(AppError{QStringLiteral("Die Datei ist kein gültiges JSON: ") +
+                                        syntaxReason(error) + QLatin1Char('.')});
+    return document;
+}
+
+void JsonErrors::missing(const JsonPath& path) {
+    fail(QStringLiteral("Die Angabe %1 fehlt.").arg(path.toString()));
+}
+
+void JsonErrors::wrongType(const JsonPath& path, const char* expected) {
+    fail(QStringLiteral("Die Angabe %1 ist keine gültige %2.")
+             .arg(path.toString(), QString::fromUtf8(expected)));
+}
+
+void JsonErrors::unknownValue(const JsonPath& path, std::string_view value) {
+    QString shown = toQString(value.substr(0, 40));
+    fail(
+        QStringLiteral("Die Angabe %1 hat den unbekannten Wert „%2“.").arg(path.toString(), shown));
+}
+
+std::optional<double> jsonNumber(element value) {
+    switch (value.type()) {
+    case element_type::DOUBLE:
+        return double(value.get_double().value_unsafe());
+    case element_type::INT64:
+        return double(value.get_int64().value_unsafe());
+    case element_type::UINT64:
+        return double(value.get_uint64().value_unsafe());
+    default:
+        return std::nullopt;
+    }
+}
+
+JsonObjectReader::JsonObjectReader(element value, const JsonPath& path, JsonErrors& errors)
+    : m_path(path), m_errors(errors) {
+    if (value.get_object().get(m_object) == simdjson::SUCCESS) {
+        m_valid = true;
+    } else {
+        errors.fail(QStringLiteral("Die Angabe %1 ist %2, erwartet wird ein Objekt.")
+                        .arg(path.toString(), QString::fromUtf8(typeName(value.type()))));
+    }
+}
+
+std::optional<element> JsonObjectReader::optional(std::string_view name) const {
+    if (!m_valid)
+        return std::nullopt;
+    element value;
+    if (m_object.at_key(name).get(value) != simdjson::SUCCESS || value.is_null())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<element> JsonObjectReader::required(std::string_view name) const {
+    if (!m_valid)
+        return std::nullopt;
+    auto value = optional(name);
+    if (!value)
+        m_errors.missing(m_path.member(name));
+    return value;
+}
+
+QString JsonObjectReader::requiredString(std::string_view name) const {
+    if (const auto raw = requiredRaw(name))
+        return toQString(*raw);
+    return {};
+}
+
+std::optional<std::string_view> JsonObjectReader::requiredRaw(std::string_view name) const {
+    const auto value = required(name);
+    if (!value)
+        return std::nullopt;
+    std::string_view text;
+    if (value->get_string().get(text) != simdjson::SUCCESS) {
+        m_errors.wrongType(m_path.member(name), "Textangabe");
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string_view> JsonObjectReader::optionalRaw(std::string_view name) const {
+    const auto value = optional(name);
+    if (!value)
+        return std::nullopt;
+    std::string_view text;
+    if (value->get_string().get(text) != simdjson::SUCCESS) {
+        m_errors.wrongType(m_path.member(name), "Textangabe");
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QString> JsonObjectReader::optionalString(std::string_view name) const {
+    if (const auto raw = optionalRaw(name))
+        return toQString(*raw);
+    return std::nullopt;
+}
+
+double JsonObjectReader::requiredNumber(std::string_view name) const {
+    const auto value = required(name);
+    if (!value)
+        return 0;
+    const auto number = jsonNumber(*value);
+    if (!number)
+        m_errors.wrongType(m_path.member(name), "Zahl");
+    return number.value_or(0);
+}
+
+qint64 JsonObjectReader::requiredInteger(std::string_view name) const {
+    const auto value = required(name);
+    if (!value)
+        return 0;
+    switch (value->type()) {
+    case element_type::INT64:
+        return value->get_int64().value_unsafe();
+    case element_type::DOUBLE: {
+        // 1.0 or 1e0 is the integer 1; 1.5 is not an integer.
+        const double d = value->get_double().value_unsafe();
+        if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
+            return qint64(d);
+        break;
+    }
+    default:
+        break;
+    }
+    m_errors.wrongType(m_path.member(name), "ganze Zahl");
+    return 0;
+}
+
+bool JsonObjectReader::requiredBool(std::string_view name) const {
+    const auto value = required(name);
+    if (!value)
+        return false;
+    bool flag = false;
+    if (value->get_bool().get(flag) != simdjson::SUCCESS)
+        m_errors.wrongType(m_path.member(name), "Wahrheitsangabe");
+    return flag;
+}
+
+std::optional<bool> JsonObjectReader::optionalBool(std::string_view name) const {
+    const auto value = optional(name);
+    if (!value)
+        return std::nullopt;
+    bool flag = false;
+    if (value->get_bool().get(flag) != simdjson::SUCCESS) {
+        m_errors.wrongType(m_path.member(name), "Wahrheitsangabe");
+        return std::nullopt;
+    }
+    return flag;
+}
+
+std::optional<simdjson::dom::array> JsonObjectReader::requiredArray(std::string_view name) const {
+    const auto value = required(name);
+    if (!value)
+        return std::nullopt;
+    simdjson::dom::array array;
+    if (value->get_array().get(array) != simdjson::SUCCESS) {
+        m_errors.wrongType(m_path.member(name), "Liste");
+        return std::nullopt;
+    }
+    return array;
+}
+
+std::optional<simdjson::dom::array> JsonObjectReader::optionalArray(std::string_view name) const {
+    const auto value = optional(name);
+    if (!value)
+        return std::nullopt;
+    simdjson::dom::array array;
+    if (value->get_array().get(array) != simdjson::SUCCESS) {
+        m_errors.wrongType(m_path.member(name), "Liste");
+        return std::nullopt;
+    }
+    return array;
+}
+
+std::optional<element> JsonObjectReader::requiredObject(std::string_view name) const {
+    const auto value = required(name);
+    if (value && !value->is_object()) {
+        m_errors.wrongType(m_path.member(name), "Objektangabe");
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool JsonObjectReader::sameAscii(std::string_view utf8, std::u16string_view ascii) {
+    if (utf8.size() != ascii.size())
+        return false;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if (char16_t(static_cast<unsigned char>(utf8[i])) != ascii[i])
+            return false;
+    return true;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "apperror.h"
+#include "enums.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <simdjson.h>
+#include <string_view>
+
+// Strict reading of JSON documents on simdjson's DOM. Every reader of JSON in the app goes
+// through here so that failures read alike: one German sentence naming what was wrong and
+// where ("entries[3].kcal").
+
+// Where a value sits in the document; lives on the stack of the decoding functions and is
+// only turned into text when something fails.
+struct JsonPath {
+    const JsonPath* parent = nullptr;
+    std::string_view key; // member name, or empty for an array element
+    qsizetype index = -1; // array position, or -1 for a member
+
+    JsonPath member(std::string_view name) const { return {this, name, -1}; }
+    JsonPath element(qsizetype position) const { return {this, {}, position}; }
+    QString toString() const;
+};
+
+// A parsed document; owns the parser that holds the document's memory.
+class JsonDocument {
+public:
+    // Parses `json`. Refuses invalid UTF-8, syntax errors, numbers outside the double range
+    // and nesting deeper than 1024 levels.
+    static std::expected<JsonDocument, AppError> parse(QByteArrayView json);
+
+    simdjson::dom::element root() const { return m_root; }
+
+private:
+    std::unique_ptr<simdjson::dom::parser> m_parser;
+    simdjson::dom::element m_root;
+};
+
+// Collects the first failure of a decoding run. Reads after a failure return defaults, so
+// decoders check `failed()` only where they loop.
+class JsonErrors {
+public:
+    bool failed() const { return m_error.has_value(); }
+    const AppError& error() const { return *m_error; }
+    void fail(QString message) {
+        if (!m_error)
+            m_error = AppError{std::move(message)};
+    }
+
+    void missing(const JsonPath& path);
+    void wrongType(const JsonPath& path, const char* expected);
+    void unknownValue(const JsonPath& path, std::string_view value);
+
+private:
+    std::optional<AppError> m_error;
+};
+
+// The members of one JSON object, read by name with the rules of the diary format: a missing
+// or null optional member is absent; a missing, null or mistyped required member fails.
+class JsonObjectReader {
+public:
+    // Fails with a type message when `value` is not an object.
+    JsonObjectReader(simdjson::dom::element value, const JsonPath& path, JsonErrors& errors);
+
+    bool isValid() const { return m_valid; }
+    JsonErrors& errors() const { return m_errors; }
+    const JsonPath& path() const { return m_path; }
+
+    // The member's value, or nothing when it is missing or null.
+    std::optional<simdjson::dom::element> optional(std::string_view name) const;
+
+    QString requiredString(std::string_view name) const;
+    double requiredNumber(std::string_view name) const;
+    bool requiredBool(std::string_view name) const;
+    qint64 requiredInteger(std::string_view name) const;
+    std::optional<simdjson::dom::array> requiredArray(std::string_view name) const;
+    std::optional<simdjson::dom::element> requiredObject(std::string_view name) const;
+
+    std::optional<QString> optionalString(std::string_view name) const;
+    std::optional<bool> optionalBool(std::string_view name) const;
+    std::optional<simdjson::dom::array> optionalArray(std::string_view name) const;
+
+    template <typename E> E requiredEnum(std::string_view name) const {
+        return enumFrom<E>(name, requiredRaw(name)).value_or(E{});
+    }
+    template <typename E> std::optional<E> optionalEnum(std::string_view name) const {
+        if (const auto raw = optionalRaw(name))
+            return enumFrom<E>(name, raw);
+        return std::nullopt;
+    }
+
+private:
+    std::optional<simdjson::dom::element> required(std::string_view name) const;
+    std::optional<std::string_view> requiredRaw(std::string_view name) const;
+    std::optional<std::string_view> optionalRaw(std::string_view name) const;
+    template <typename E>
+    std::optional<E> enumFrom(std::string_view name, std::optional<std::string_view> raw) const {
+        if (!raw)
+            return std::nullopt;
+        const auto& values = EnumTraits<E>::raw;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (sameAscii(*raw, values[i]))
+                return E(i);
+        m_errors.unknownValue(m_path.member(name), *raw);
+        return std::nullopt;
+    }
+    static bool sameAscii(std::string_view utf8, std::u16string_view ascii);
+
+    simdjson::dom::object m_object;
+    const JsonPath& m_path;
+    JsonErrors& m_errors;
+    bool m_valid = false;
+};
+
+// A JSON string as text.
+inline QString toQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A JSON number as a double, or nothing for any other type.
+std::optional<double> jsonNumber(simdjson::dom::element value);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <string_view>
+
+// Writes JSON pretty printed with two-space indentation. Callers write object members in the
+// order they want them (sorted, for the diary format). Numbers are written in the shortest
+// form that reads back to the same double.
+class JsonWriter {
+public:
+    explicit JsonWriter(qsizetype expectedSize = 4096);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // The name of the next object member; ASCII names only.
+    void key(std::string_view name);
+    // The name of the next object member, any text.
+    void key(QStringView name);
+
+    void value(QStringView text);
+    void value(double number);
+    void value(qint64 number);
+    void value(bool flag);
+    void null();
+
+    // The bytes written so far; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    void beforeValue();
+    void newline();
+    void reserve(qsizetype extra);
+    void put(char c) { m_data[m_size++] = c; }
+    void putAscii(std::string_view text);
+    void putString(QStringView text);
+
+    QByteArray m_buffer;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    int m_depth = 0;
+    bool m_first = true;     // nothing written yet in the current object or array
+    bool m_afterKey = false; // a member name was just written
+};

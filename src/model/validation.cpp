@@ -1,0 +1,94 @@
+// The rules every stored data set keeps, checked in a fixed order; the first broken rule
+// refuses the whole data set with one message.
+
+#include "backup.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+bool within(double value, double low, double high) {
+    return value >= low && value <= high;
+}
+
+bool isPositiveAmount(double amount) {
+    return std::isfinite(amount) && amount > 0;
+}
+
+template <typename T, typename Key> bool allDifferent(const QList<T>& items, Key key) {
+    QSet<QString> seen;
+    seen.reserve(items.size());
+    for (const T& item : items) {
+        const qsizetype before = seen.size();
+        seen.insert(key(item));
+        if (seen.size() == before)
+            return false;
+    }
+    return true;
+}
+
+bool isValidIngredient(const Ingredient& ingredient) {
+    return within(ingredient.amount, 0.1, 100000) && within(ingredient.kcal, 0, 1000) &&
+           Nutrient::isValid(ingredient.nutrition, 100);
+}
+
+bool isValidRecipe(const Recipe& recipe) {
+    if (!within(recipe.servings, 0.1, 1000) || !within(recipe.time, 0, 3000) ||
+        recipe.ingredients.isEmpty())
+        return false;
+    return std::all_of(recipe.ingredients.cbegin(), recipe.ingredients.cend(), isValidIngredient);
+}
+
+bool keepsEveryRule(const Backup& b) {
+    if (b.version != 1 || b.recipes.size() > 1000 || b.entries.size() > 50000)
+        return false;
+    if (b.weightLog && b.weightLog->size() > 10000)
+        return false;
+    if (b.shoppingList && !b.shoppingList->isValid())
+        return false;
+    if (!allDifferent(b.recipes, [](const Recipe& r) { return r.id; }) ||
+        !allDifferent(b.entries, [](const MealEntry& e) { return e.id; }))
+        return false;
+    const QList<Measurement> measurements = b.measurements();
+    if (!allDifferent(measurements, [](const Measurement& m) { return m.date; }))
+        return false;
+    for (const Measurement& m : measurements)
+        if (!Dates::date(m.date) || !within(m.weight, 10, 500))
+            return false;
+    for (const MealEntry& entry : b.entries)
+        if (!Dates::date(entry.date) || !entry.hasValidAmounts())
+            return false;
+    return std::all_of(b.recipes.cbegin(), b.recipes.cend(), isValidRecipe);
+}
+
+} // namespace
+
+bool ShoppingSelection::isValid() const {
+    if (!Dates::date(start) || !Dates::date(end) || end < start)
+        return false;
+    return std::all_of(checked.cbegin(), checked.cend(), isPositiveAmount);
+}
+
+bool MealEntry::hasValidAmounts() const {
+    if (!within(kcal, 0, 1000000) || !Nutrient::isValid(nutrition, 1000000000))
+        return false;
+    if (quantity && !quantity->isWithinLimits())
+        return false;
+    if (shoppingIngredients)
+        for (const ShoppingIngredient& line : *shoppingIngredients)
+            if (!isPositiveAmount(line.amount))
+                return false;
+    return true;
+}
+
+std::expected<Backup, AppError> Backup::validated() const {
+    if (!keepsEveryRule(*this))
+        return std::unexpected(
+            AppError{QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.")});
+    Backup result = *this;
+    for (QString* text : {&result.profile.height, &result.profile.weight, &result.profile.age,
+                          &result.profile.goal, &result.profile.targetWeight})
+        text->replace(QLatin1Char(','), QLatin1Char('.'));
+    return result;
+}
