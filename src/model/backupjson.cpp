@@ -31,7 +31,7 @@ std::optional<NutrientMap> readNutrients(const JsonObjectReader& owner, std::str
             owner.errors().wrongType(path.member(key), "Zahl");
             return std::nullopt;
         }
-        if (const auto nutrient = Nutrient::fromRawValue(toQString(key)))
+        if (const auto nutrient = Nutrient::fromRawValue(key))
             map.set(*nutrient, *number);
         else
             map.set(toQString(key), *number);
@@ -195,15 +195,32 @@ Profile readProfile(const JsonObjectReader& owner) {
 // Writing (members of every object in ascending order of their names)
 
 void writeNutrients(JsonWriter& w, const NutrientMap& map) {
-    QList<std::pair<QString, double>> members;
-    members.reserve(map.size());
-    map.forEach([&](const QString& name, double grams) { members.append({name, grams}); });
-    std::sort(members.begin(), members.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The six nutrient names in ascending order, merged with the (rare, sorted) other names.
+    static constexpr std::pair<std::string_view, Nutrient::Case> sorted[] = {
+        {"carbohydrates", Nutrient::carbohydrates},
+        {"fat", Nutrient::fat},
+        {"fiber", Nutrient::fiber},
+        {"protein", Nutrient::protein},
+        {"salt", Nutrient::salt},
+        {"sugars", Nutrient::sugars}};
+    const auto& others = map.otherMembers();
+    auto other = others.cbegin();
     w.beginObject();
-    for (const auto& [name, grams] : members) {
-        w.key(QStringView(name));
-        w.value(grams);
+    for (const auto& [name, nutrient] : sorted) {
+        for (; other != others.cend() &&
+               other->first < QLatin1StringView(name.data(), qsizetype(name.size()));
+             ++other) {
+            w.key(QStringView(other->first));
+            w.value(other->second);
+        }
+        if (const auto grams = map.value(nutrient)) {
+            w.key(name);
+            w.value(*grams);
+        }
+    }
+    for (; other != others.cend(); ++other) {
+        w.key(QStringView(other->first));
+        w.value(other->second);
     }
     w.endObject();
 }
@@ -216,7 +233,7 @@ void writeShoppingIngredient(JsonWriter& w, const ShoppingIngredient& line) {
     w.value(QStringView(line.name));
     if (line.unit) {
         w.key("unit");
-        w.value(QStringView(rawValue(*line.unit)));
+        w.value(rawView(*line.unit));
     }
     w.endObject();
 }
@@ -235,7 +252,7 @@ void writeIngredient(JsonWriter& w, const Ingredient& ingredient) {
     }
     if (ingredient.unit) {
         w.key("unit");
-        w.value(QStringView(rawValue(*ingredient.unit)));
+        w.value(rawView(*ingredient.unit));
     }
     w.endObject();
 }
@@ -287,7 +304,7 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
     w.key("kcal");
     w.value(entry.kcal);
     w.key("meal");
-    w.value(QStringView(rawValue(entry.meal)));
+    w.value(rawView(entry.meal));
     w.key("name");
     w.value(QStringView(entry.name));
     if (entry.nutrition) {
@@ -300,7 +317,7 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
         w.key("amount");
         w.value(entry.quantity->amount);
         w.key("unit");
-        w.value(QStringView(rawValue(entry.quantity->unit)));
+        w.value(rawView(entry.quantity->unit));
         w.endObject();
     }
     writeOptionalString(w, "recipeId", entry.recipeId);
@@ -353,8 +370,20 @@ void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
 
 } // namespace
 
+namespace {
+std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document);
+}
+
 std::expected<Backup, AppError> decodeBackup(QByteArrayView json) {
-    auto document = JsonDocument::parse(json);
+    return decodeDocument(JsonDocument::parse(json));
+}
+
+std::expected<Backup, AppError> decodeBackup(const QByteArray& json) {
+    return decodeDocument(JsonDocument::parse(json));
+}
+
+namespace {
+std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document) {
     if (!document)
         return std::unexpected(document.error());
     if (!document->root().is_object())
@@ -383,6 +412,7 @@ std::expected<Backup, AppError> decodeBackup(QByteArrayView json) {
         return std::unexpected(errors.error());
     return backup;
 }
+} // namespace
 
 QByteArray encodeBackup(const Backup& backup) {
     // About 1 KB per entry and recipe is typical; one growth step at most.

@@ -6,27 +6,60 @@ QTimeZone deviceZone() {
     return QTimeZone::systemTimeZone();
 }
 
+namespace {
+
+// "%04d-%02d-%02d" of a day; years outside 0 to 9999 fall back to the general formatter.
+DayKey format(const QDate& day) {
+    const int y = day.year(), m = day.month(), d = day.day();
+    if (y < 0 || y > 9999)
+        return QString::asprintf("%04d-%02d-%02d", y, m, d);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                               char16_t(u'0' + y / 100 % 10),
+                               char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),
+                               u'-',
+                               char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),
+                               u'-',
+                               char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+// The day a canonical key names, read from its fixed positions. Every text that reads back
+// to itself through the calendar has this form, so anything else is refused early.
+std::optional<QDate> canonicalDay(QStringView text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    int digits[8];
+    int k = 0;
+    for (qsizetype i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        digits[k++] = c - u'0';
+    }
+    const QDate day(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                    digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+} // namespace
+
 DayKey key(const QDateTime& date, const QTimeZone& zone) {
-    const QDate day = date.toTimeZone(zone).date();
-    return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+    return format(date.toTimeZone(zone).date());
 }
 
 std::optional<QDateTime> date(const QString& text, const QTimeZone& zone) {
-    if (text.size() != 10)
+    const std::optional<QDate> day = canonicalDay(text);
+    if (!day)
         return std::nullopt;
-    QList<int> parts;
-    for (const QStringView piece : QStringView(text).split(u'-', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int value = piece.toInt(&ok, 10);
-        if (ok)
-            parts.append(value);
-    }
-    if (parts.size() != 3)
-        return std::nullopt;
-    const QDate day(parts[0], parts[1], parts[2]);
-    if (!day.isValid())
-        return std::nullopt;
-    QDateTime noon(day, QTime(12, 0), zone);
+    // A day the zone skips entirely (as Samoa skipped 30 December 2011) has no noon.
+    QDateTime noon(*day, QTime(12, 0), zone);
     if (!noon.isValid() || key(noon, zone) != text)
         return std::nullopt;
     return noon;

@@ -40,9 +40,14 @@ template <typename E> constexpr auto allCases() {
     return cases;
 }
 
-template <typename E> QString rawValue(E value) {
+// The raw text of a case, without allocating.
+template <typename E> QStringView rawView(E value) {
     const std::u16string_view raw = EnumTraits<E>::raw[std::size_t(value)];
-    return QString::fromUtf16(raw.data(), qsizetype(raw.size()));
+    return QStringView(raw.data(), qsizetype(raw.size()));
+}
+
+template <typename E> QString rawValue(E value) {
+    return rawView(value).toString();
 }
 
 // The case whose raw value is exactly `text`, or nothing.

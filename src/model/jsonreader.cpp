@@ -72,11 +72,16 @@ QString JsonPath::toString() const {
     return text.isEmpty() ? QStringLiteral("(oberste Ebene)") : text;
 }
 
-std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json) {
+std::expected<JsonDocument, AppError> JsonDocument::parse(const QByteArray& json) {
+    const bool padded = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    return parse(QByteArrayView(json), padded);
+}
+
+std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, bool padded) {
     JsonDocument document;
     document.m_parser = std::make_unique<simdjson::dom::parser>();
-    const auto error =
-        document.m_parser->parse(json.data(), std::size_t(json.size())).get(document.m_root);
+    const auto error = document.m_parser->parse(json.data(), std::size_t(json.size()), !padded)
+                           .get(document.m_root);
     if (error)
         return std::unexpected(AppError{QStringLiteral("Die Datei ist kein gültiges JSON: ") +
                                         syntaxReason(error) + QLatin1Char('.')});

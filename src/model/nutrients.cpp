@@ -11,8 +11,20 @@ constexpr std::array<const char16_t*, 6> rawValues{u"protein", u"carbohydrates",
                                                    u"sugars",  u"fiber",         u"salt"};
 }
 
-QString Nutrient::rawValue(Case nutrient) {
-    return QString::fromUtf16(rawValues[nutrient]);
+QStringView Nutrient::rawView(Case nutrient) {
+    return QStringView(rawValues[nutrient]);
+}
+
+std::optional<Nutrient::Case> Nutrient::fromRawValue(std::string_view utf8) {
+    for (Case n : allCases) {
+        const QStringView raw(rawValues[n]);
+        if (std::size_t(raw.size()) == utf8.size() &&
+            std::equal(utf8.begin(), utf8.end(), raw.begin(), [](char a, QChar b) {
+                return char16_t(static_cast<unsigned char>(a)) == b.unicode();
+            }))
+            return n;
+    }
+    return std::nullopt;
 }
 
 std::optional<Nutrient::Case> Nutrient::fromRawValue(QStringView text) {
@@ -26,9 +38,7 @@ std::optional<NutrientMap> Nutrient::scaled(const std::optional<NutrientMap>& ta
                                             double factor) {
     if (!table || table->isEmpty())
         return std::nullopt;
-    NutrientMap result;
-    table->forEach([&](const QString& name, double grams) { result.set(name, grams * factor); });
-    return result;
+    return table->scaled(factor);
 }
 
 NutrientMap Nutrient::total(const QList<std::optional<NutrientMap>>& tables, bool completeOnly) {
@@ -82,6 +92,16 @@ QMap<Nutrient::Case, QString> Nutrient::inputs(const std::optional<NutrientMap>&
         if (auto grams = table->value(n))
             texts.insert(n, inputNumber(*grams));
     return texts;
+}
+
+NutrientMap NutrientMap::scaled(double factor) const {
+    NutrientMap result = *this;
+    for (Nutrient::Case n : Nutrient::allCases)
+        if (has(n))
+            result.m_values[n] *= factor;
+    for (auto& member : result.m_other)
+        member.second *= factor;
+    return result;
 }
 
 NutrientMap::NutrientMap(std::initializer_list<std::pair<Nutrient::Case, double>> values) {

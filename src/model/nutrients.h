@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 class NutrientMap;
@@ -17,8 +18,11 @@ struct Nutrient {
     enum Case : std::uint8_t { protein, carbohydrates, fat, sugars, fiber, salt };
     static constexpr std::array<Case, 6> allCases{protein, carbohydrates, fat, sugars, fiber, salt};
 
-    static QString rawValue(Case nutrient);
+    static QString rawValue(Case nutrient) { return rawView(nutrient).toString(); }
+    // The raw text without allocating.
+    static QStringView rawView(Case nutrient);
     static std::optional<Case> fromRawValue(QStringView text);
+    static std::optional<Case> fromRawValue(std::string_view utf8);
 
     // The table with every value multiplied by `factor`; nothing for an absent or empty one.
     static std::optional<NutrientMap> scaled(const std::optional<NutrientMap>& table,
@@ -57,14 +61,17 @@ public:
     // Members that are not nutrients, sorted by name.
     const QList<std::pair<QString, double>>& otherMembers() const { return m_other; }
 
-    // Calls f(name, grams) for every member: nutrients in case order, then other names.
+    // Calls f(name, grams) with a QStringView name for every member: nutrients in case order,
+    // then other names.
     template <typename F> void forEach(F&& f) const {
         for (Nutrient::Case n : Nutrient::allCases)
             if (has(n))
-                f(Nutrient::rawValue(n), m_values[n]);
+                f(Nutrient::rawView(n), m_values[n]);
         for (const auto& [name, grams] : m_other)
-            f(name, grams);
+            f(QStringView(name), grams);
     }
+    // The same members with every value multiplied by `factor`.
+    NutrientMap scaled(double factor) const;
 
     bool operator==(const NutrientMap&) const = default;
 

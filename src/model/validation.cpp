@@ -40,6 +40,32 @@ bool isValidRecipe(const Recipe& recipe) {
     return std::all_of(recipe.ingredients.cbegin(), recipe.ingredients.cend(), isValidIngredient);
 }
 
+// Whether texts are valid day keys in the device's zone, looked up once per distinct text:
+// thousands of entries share a few hundred days.
+class DayKeyCheck {
+public:
+    bool operator()(const QString& text) {
+        if (text == m_lastValid)
+            return true;
+        if (m_valid.contains(text))
+            return remember(text);
+        if (!Dates::date(text, m_zone))
+            return false;
+        m_valid.insert(text);
+        return remember(text);
+    }
+
+private:
+    bool remember(const QString& text) {
+        m_lastValid = text;
+        return true;
+    }
+
+    QTimeZone m_zone = Dates::deviceZone();
+    QSet<QString> m_valid;
+    QString m_lastValid;
+};
+
 bool keepsEveryRule(const Backup& b) {
     if (b.version != 1 || b.recipes.size() > 1000 || b.entries.size() > 50000)
         return false;
@@ -53,11 +79,12 @@ bool keepsEveryRule(const Backup& b) {
     const QList<Measurement> measurements = b.measurements();
     if (!allDifferent(measurements, [](const Measurement& m) { return m.date; }))
         return false;
+    DayKeyCheck isDayKey;
     for (const Measurement& m : measurements)
-        if (!Dates::date(m.date) || !within(m.weight, 10, 500))
+        if (!isDayKey(m.date) || !within(m.weight, 10, 500))
             return false;
     for (const MealEntry& entry : b.entries)
-        if (!Dates::date(entry.date) || !entry.hasValidAmounts())
+        if (!isDayKey(entry.date) || !entry.hasValidAmounts())
             return false;
     return std::all_of(b.recipes.cbegin(), b.recipes.cend(), isValidRecipe);
 }

@@ -88,6 +88,14 @@ private Q_SLOTS:
         }
     }
 
+    void dayTheZoneSkipped() {
+        // Samoa moved across the date line and skipped 30 December 2011.
+        const QTimeZone apia = zone("Pacific/Apia");
+        QVERIFY(!Dates::date("2011-12-30", apia));
+        QVERIFY(Dates::date("2011-12-31", apia));
+        QVERIFY(Dates::date("2011-12-30", zone("Europe/Berlin")));
+    }
+
     void shiftMonth_data() {
         QTest::addColumn<QDate>("from");
         QTest::addColumn<int>("months");

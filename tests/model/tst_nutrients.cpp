@@ -25,7 +25,7 @@ private Q_SLOTS:
         map.set(QStringLiteral("protein"), 3);
         map.set(QStringLiteral("energy"), 1000);
         QStringList names;
-        map.forEach([&](const QString& name, double) { names << name; });
+        map.forEach([&](QStringView name, double) { names << name.toString(); });
         QCOMPARE(names, QStringList({"protein", "salt", "energy", "kcal"}));
         QCOMPARE(map.size(), 4);
         QCOMPARE(map.value(u"kcal"), 250.0);

@@ -227,7 +227,8 @@ private Q_SLOTS:
         row(
             "checked 0", [](Backup& b) { b.shoppingList->checked.insert("g:salz", 0); }, false);
         row(
-            "checked NaN", [](Backup& b) { b.shoppingList->checked.insert("g:salz", notANumber); }, false);
+            "checked NaN", [](Backup& b) { b.shoppingList->checked.insert("g:salz", notANumber); },
+            false);
         row(
             "unknown checked id", [](Backup& b) { b.shoppingList->checked.insert("irgendwas", 2); },
             true);

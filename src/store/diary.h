@@ -1,0 +1,69 @@
+#pragma once
+
+#include "backup.h"
+#include "storage.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+// The one store of the app: owns the current data set, loads it from the diary file, writes
+// every change back at once (validated, whole and atomically) and publishes data and the
+// last error message. Lives on the main thread; holds no open file between operations.
+class Diary : public QObject {
+    Q_OBJECT
+
+public:
+    // The day's eaten nutrients: every nutrient some eaten entry states, summed, and whether
+    // some eaten entry does not state one of them.
+    struct EatenNutrition {
+        NutrientMap values;
+        bool incomplete = false;
+    };
+
+    // Loads `file`: a missing file gives the sample data; a file that cannot be read or is
+    // invalid gives the sample data in the unreadable state, which refuses edits until a
+    // whole data set is written with replace().
+    explicit Diary(const QString& file, Storage storage = Storage(), QObject* parent = nullptr);
+
+    const Backup& data() const { return m_data; }
+    const std::optional<QString>& error() const { return m_error; }
+    // Screens set a message of their own or clear it when it was dismissed.
+    void setError(const std::optional<QString>& message);
+
+    // Applies `edit` to a copy of the data and writes it. False (with `error` set) when the
+    // store is unreadable, the result is invalid or the file cannot be written.
+    bool change(const std::function<void(Backup&)>& edit);
+    // Writes a whole data set (restoring a backup); the way out of the unreadable state.
+    bool replace(const Backup& backup);
+    // change() for the weight log; moves the profile's goal with the newest measurement.
+    bool changeMeasurements(const std::function<void(QList<Measurement>&)>& edit);
+    // Records one measurement, replacing that day's earlier one.
+    bool recordWeight(const Measurement& measurement);
+
+    // kcal eaten on `day`.
+    double eaten(const DayKey& day) const;
+    EatenNutrition eatenNutrition(const DayKey& day) const;
+
+    // Reads and validates a backup file the user picked (at most 10 MiB) without changing
+    // the store.
+    std::expected<Backup, AppError> importFile(const QString& path);
+
+    // The sample data set delivered with the app; the empty data set when it is missing or
+    // invalid.
+    static Backup examples(const Storage& storage = Storage());
+
+Q_SIGNALS:
+    void dataChanged();
+    void errorChanged();
+
+private:
+    bool write(const Backup& backup);
+    void fail(const QString& message);
+
+    Storage m_storage;
+    QString m_file;
+    Backup m_data;
+    std::optional<QString> m_error;
+    bool m_unreadable = false;
+};

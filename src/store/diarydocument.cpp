@@ -1,0 +1,23 @@
+#include "diarydocument.h"
+
+#include "backupjson.h"
+
+QByteArray DiaryDocument::write() const {
+    return encodeBackup(backup);
+}
+
+std::expected<DiaryDocument, AppError> DiaryDocument::read(const QString& path, Storage storage) {
+    const auto size = storage.fileSize(path);
+    if (!size || !*size)
+        return std::unexpected(AppError{QStringLiteral("Die Sicherung ist leer.")});
+    const auto bytes = storage.readFile(path);
+    if (!bytes)
+        return std::unexpected(bytes.error().error);
+    const auto decoded = decodeBackup(*bytes);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    auto valid = decoded->validated();
+    if (!valid)
+        return std::unexpected(valid.error());
+    return DiaryDocument{std::move(*valid)};
+}

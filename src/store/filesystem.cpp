@@ -1,0 +1,41 @@
+#include "filesystem.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+int FileSystem::open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+ssize_t FileSystem::read(int fd, void* buffer, size_t size) {
+    return ::read(fd, buffer, size);
+}
+ssize_t FileSystem::write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int FileSystem::fsync(int fd) {
+    return ::fsync(fd);
+}
+int FileSystem::close(int fd) {
+    return ::close(fd);
+}
+int FileSystem::fstat(int fd, struct stat* info) {
+    return ::fstat(fd, info);
+}
+int FileSystem::rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+int FileSystem::link(const char* existing, const char* newName) {
+    return ::link(existing, newName);
+}
+int FileSystem::unlink(const char* path) {
+    return ::unlink(path);
+}
+int FileSystem::mkdir(const char* path, mode_t mode) {
+    return ::mkdir(path, mode);
+}
+
+FileSystem& FileSystem::system() {
+    static FileSystem instance;
+    return instance;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The primitive file operations the storage services are built on, POSIX style: each returns
+// -1 and sets errno on failure. Tests put a decorator in between to make any operation fail
+// or to stop the process at any point.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual ssize_t read(int fd, void* buffer, size_t size);
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int fstat(int fd, struct stat* info);
+    virtual int rename(const char* from, const char* to);
+    virtual int link(const char* existing, const char* newName);
+    virtual int unlink(const char* path);
+    virtual int mkdir(const char* path, mode_t mode);
+
+    // The operating system itself.
+    static FileSystem& system();
+};

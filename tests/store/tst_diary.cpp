@@ -1,0 +1,353 @@
+#include "backupjson.h"
+#include "diary.h"
+#include "diarydocument.h"
+#include "scriptedfilesystem.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using MealEdit = std::function<void(Backup&)>;
+Q_DECLARE_METATYPE(MealEdit)
+
+namespace {
+
+const QString unreadable = QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden. "
+                                          "Lade eine gültige Sicherung, um sie zu ersetzen.");
+const QString restoreFirst =
+    QStringLiteral("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.");
+const QString invalid = QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.");
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+MealEntry entry(const QString& id, const QString& date, double kcal, bool eaten,
+                std::optional<NutrientMap> nutrition = std::nullopt) {
+    MealEntry e;
+    e.id = id;
+    e.date = date;
+    e.name = "Eintopf";
+    e.kcal = kcal;
+    e.detail = "1 Portion";
+    e.eaten = eaten;
+    e.nutrition = nutrition;
+    return e;
+}
+
+Backup profileWithWeights() {
+    Backup b = Backup::empty();
+    b.profile = {"Anna", "170", "65", "30", "female", "moderate", "maintain", "2000", ""};
+    return b;
+}
+
+// A store over a fresh diary file in a temporary directory.
+struct Fixture {
+    QTemporaryDir root;
+    QString file = root.filePath("Kostkladde/Diary.json");
+};
+
+} // namespace
+
+class TestDiary : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartWithoutFile() {
+        Fixture f;
+        Diary diary(f.file);
+        QCOMPARE(diary.error(), std::nullopt);
+        QCOMPARE(diary.data(), Diary::examples());
+        QVERIFY(!diary.data().recipes.isEmpty());
+        QVERIFY(!QFile::exists(f.file));
+
+        QSignalSpy changed(&diary, &Diary::dataChanged);
+        QVERIFY(diary.change(
+            [](Backup& b) { b.entries.append(entry("E1", "2024-03-05", 300, true)); }));
+        QCOMPARE(changed.count(), 1);
+        const auto onDisk = decodeBackup(contentOf(f.file));
+        QVERIFY(onDisk);
+        QCOMPARE(onDisk->recipes, Diary::examples().recipes);
+        QCOMPARE(onDisk->entries.size(), 1);
+        QCOMPARE(*onDisk, diary.data());
+    }
+
+    void examplesAreValidSamples() {
+        const Backup examples = Diary::examples();
+        QVERIFY(examples.recipes.size() >= 8 && examples.recipes.size() <= 12);
+        for (const Recipe& recipe : examples.recipes) {
+            QCOMPARE(recipe.example, true);
+            QVERIFY(recipe.nutritionPerServing());
+        }
+        QCOMPARE(examples.validated(), examples);
+    }
+
+    void examplesFallBackToEmpty_data() {
+        QTest::addColumn<QByteArray>("resource");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{");
+        QTest::newRow("recipe without ingredients")
+            << QByteArray(R"({"version": 1, "profile": {}, "entries": [], "recipes": [
+                {"id": "R", "name": "Leer", "tag": "", "time": 1, "servings": 1, "ingredients": []}]})");
+    }
+    void examplesFallBackToEmpty() {
+        QFETCH(QByteArray, resource);
+        Fixture f;
+        if (!resource.isEmpty())
+            put(f.root.filePath("Examples.json"), resource);
+        const Storage storage(FileSystem::system(), f.root.path() + "/");
+        QCOMPARE(Diary::examples(storage), Backup::empty());
+        Diary diary(f.file, storage);
+        QCOMPARE(diary.data(), Backup::empty());
+        QCOMPARE(diary.error(), std::nullopt);
+    }
+
+    void unreadableFileRefusesEditsUntilReplaced_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("invalid JSON") << QByteArray("{\"version\": 1,");
+        QTest::newRow("version 2")
+            << QByteArray(R"({"version": 2, "profile": {}, "recipes": [], "entries": []})");
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void unreadableFileRefusesEditsUntilReplaced() {
+        QFETCH(QByteArray, content);
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.root.filePath("Kostkladde")));
+        put(f.file, content);
+        Diary diary(f.file);
+        QCOMPARE(diary.data(), Diary::examples());
+        QCOMPARE(diary.error(), unreadable);
+
+        for (const auto& edit : std::initializer_list<std::function<bool()>>{
+                 [&] {
+                     return diary.change(
+                         [](Backup& b) { b.entries.append(entry("E", "2024-03-05", 1, false)); });
+                 },
+                 [&] { return diary.change([](Backup& b) { b.recipes.first().name = "x"; }); },
+                 [&] {
+                     return diary.recordWeight({"2024-03-05", 70});
+                 }}) {
+            diary.setError(std::nullopt);
+            QVERIFY(!edit());
+            QCOMPARE(diary.error(), restoreFirst);
+            QCOMPARE(contentOf(f.file), content);
+        }
+
+        QVERIFY(diary.replace(profileWithWeights()));
+        QCOMPARE(diary.data(), profileWithWeights());
+        QVERIFY(diary.recordWeight({"2024-03-05", 70}));
+        QCOMPARE(decodeBackup(contentOf(f.file)), diary.data());
+    }
+
+    void refusedChangeKeepsDataAndFile() {
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.change(
+            [](Backup& b) { b.entries.append(entry("E1", "2024-03-05", 300, false)); }));
+        const Backup before = diary.data();
+        const QByteArray file = contentOf(f.file);
+        QSignalSpy changed(&diary, &Diary::dataChanged);
+        QVERIFY(!diary.change([](Backup& b) { b.entries.first().kcal = 2000000; }));
+        QCOMPARE(diary.error(), invalid);
+        QCOMPARE(diary.data(), before);
+        QCOMPARE(contentOf(f.file), file);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!diary.recordWeight({"2024-03-05", 501}));
+        QCOMPARE(diary.data(), before);
+
+        // A later success leaves the message for the screen to clear.
+        QVERIFY(diary.change([](Backup& b) { b.entries.first().eaten = true; }));
+        QCOMPARE(diary.error(), invalid);
+    }
+
+    void rewriteGivesIdenticalBytes() {
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.change([](Backup& b) { b.profile.weight = "72,5"; }));
+        QCOMPARE(diary.data().profile.weight, QStringLiteral("72.5")); // the normalised value
+        const QByteArray first = contentOf(f.file);
+        QVERIFY(diary.change([](Backup&) {}));
+        QCOMPARE(contentOf(f.file), first);
+        QCOMPARE(first, encodeBackup(diary.data()));
+    }
+
+    void dayTotals() {
+        Fixture f;
+        Diary diary(f.file);
+        const NutrientMap both{{Nutrient::protein, 10}, {Nutrient::fat, 5}};
+        const NutrientMap protein{{Nutrient::protein, 20}};
+        QVERIFY(diary.change([&](Backup& b) {
+            b.entries = {entry("A", "2024-03-05", 500, false, both),
+                         entry("B", "2024-03-05", 300, true, both),
+                         entry("C", "2024-03-06", 700, true, protein)};
+        }));
+        QCOMPARE(diary.eaten("2024-03-05"), 300.0);
+        QCOMPARE(diary.eaten("2024-03-07"), 0.0);
+
+        QVERIFY(diary.change(
+            [&](Backup& b) { b.entries.append(entry("D", "2024-03-05", 100, true, protein)); }));
+        auto totals = diary.eatenNutrition("2024-03-05");
+        QCOMPARE(totals.values, (NutrientMap{{Nutrient::protein, 30}, {Nutrient::fat, 5}}));
+        QVERIFY(totals.incomplete);
+
+        QVERIFY(diary.change([&](Backup& b) { b.entries.last().nutrition.reset(); }));
+        totals = diary.eatenNutrition("2024-03-05");
+        QCOMPARE(totals.values, both);
+        QVERIFY(totals.incomplete);
+
+        totals = diary.eatenNutrition("2024-03-06");
+        QCOMPARE(totals.values, protein);
+        QVERIFY(!totals.incomplete);
+        totals = diary.eatenNutrition("2024-03-09");
+        QVERIFY(totals.values.isEmpty() && !totals.incomplete);
+    }
+
+    void goalFollowsNewestWeight() {
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.replace(profileWithWeights()));
+        QVERIFY(diary.recordWeight({"2024-03-05", 80}));
+        QCOMPARE(diary.data().profile.goal, QStringLiteral("2500"));
+        QCOMPARE(diary.data().profile.weight, QStringLiteral("65")); // the text stays
+
+        QVERIFY(diary.recordWeight({"2024-03-01", 50})); // older day: goal stays
+        QCOMPARE(diary.data().profile.goal, QStringLiteral("2500"));
+
+        QVERIFY(diary.change([](Backup& b) { b.profile.goal = "1900"; }));
+        QVERIFY(diary.recordWeight({"2024-03-05", 80})); // same newest weight again: stays
+        QCOMPARE(diary.data().profile.goal, QStringLiteral("1900"));
+
+        QVERIFY(diary.recordWeight({"2024-03-01", 65})); // replaces that day, moves to the end
+        QCOMPARE(*diary.data().weightLog,
+                 (QList<Measurement>{{"2024-03-05", 80}, {"2024-03-01", 65}}));
+
+        // Deleting the newest measurement moves the goal to the one now newest.
+        QVERIFY(diary.changeMeasurements([](QList<Measurement>& log) { log.removeFirst(); }));
+        QCOMPARE(diary.data().profile.goal, QStringLiteral("2250"));
+        QVERIFY(diary.changeMeasurements([](QList<Measurement>& log) { log.clear(); }));
+        QCOMPARE(diary.data().profile.goal, QStringLiteral("2250"));
+        QVERIFY(diary.data().weightLog && diary.data().weightLog->isEmpty());
+    }
+
+    void importSizeLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("exactly 10 MiB") << qint64(10485760) << QString();
+        QTest::newRow("one byte more") << qint64(10485761) << "Die Sicherung ist zu groß.";
+    }
+    void importSizeLimit() {
+        QFETCH(qint64, size);
+        QFETCH(QString, error);
+        Fixture f;
+        QByteArray bytes = encodeBackup(profileWithWeights());
+        bytes.append(QByteArray(size - bytes.size(), ' ')); // trailing white space is valid JSON
+        const QString path = f.root.filePath("Sicherung.json");
+        put(path, bytes);
+        Diary diary(f.file);
+        const auto result = diary.importFile(path);
+        QCOMPARE(result ? QString() : result.error().message, error);
+        if (result)
+            QCOMPARE(*result, profileWithWeights());
+    }
+
+    void importAndDocument_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("version 2")
+            << QByteArray(R"({"version": 2, "profile": {}, "recipes": [], "entries": []})")
+            << invalid;
+        QTest::newRow("profile boolean")
+            << QByteArray(
+                   R"({"version": 1, "profile": {"age": false}, "recipes": [], "entries": []})")
+            << "Ungültige Profilangabe: age.";
+        QTest::newRow("not JSON") << QByteArray("Hallo")
+                                  << "Die Datei ist kein gültiges JSON: Ihr Aufbau ist fehlerhaft.";
+        QTest::newRow("weight as number")
+            << QByteArray(
+                   R"({"version": 1, "profile": {"weight": 72.5}, "recipes": [], "entries": []})")
+            << QString();
+    }
+    void importAndDocument() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        Fixture f;
+        const QString path = f.root.filePath("Sicherung.json");
+        put(path, content);
+        Diary diary(f.file);
+        const auto imported = diary.importFile(path);
+        const auto document = DiaryDocument::read(path);
+        QCOMPARE(imported ? QString() : imported.error().message, error);
+        QCOMPARE(document ? QString() : document.error().message, error);
+        if (imported) {
+            QCOMPARE(imported->profile.weight, QStringLiteral("72.5"));
+            QCOMPARE(document->backup, *imported);
+        }
+        QVERIFY(!QFile::exists(f.file)); // the store is untouched
+    }
+
+    void documentRoundTrip() {
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.recordWeight({"2024-03-05", 70}));
+        const QString path = f.root.filePath("Sicherung.json");
+        put(path, DiaryDocument{diary.data()}.write());
+        QCOMPARE(diary.importFile(path), diary.data());
+        QCOMPARE(DiaryDocument::read(path)->backup, diary.data());
+        QCOMPARE(diary.importFile(f.file), diary.data()); // the diary file is a backup, too
+        const auto folder = DiaryDocument::read(f.root.path());
+        QCOMPARE(folder ? QString() : folder.error().message,
+                 QStringLiteral("Die Sicherung ist leer."));
+    }
+
+    void failedOperationsLeaveEverythingAsBefore() {
+        // Fail the Nth file operation of a change for N = 1, 2, … until the change succeeds.
+        Fixture f;
+        {
+            Diary setup(f.file);
+            QVERIFY(setup.recordWeight({"2024-03-01", 70}));
+        }
+        const QByteArray original = contentOf(f.file);
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            QVERIFY(Storage().writeAtomically(f.file, original));
+            ScriptedFileSystem fs;
+            Diary scripted(f.file, Storage(fs));
+            const Backup before = scripted.data();
+            fs.count = 0;
+            fs.target = n;
+            fs.action = ScriptedFileSystem::Action::fail;
+            const bool done = scripted.change(
+                [](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+            if (done) {
+                QCOMPARE(scripted.data().entries.size(), before.entries.size() + 1);
+                QCOMPARE(decodeBackup(contentOf(f.file)), scripted.data());
+                QCOMPARE(scripted.error(), std::nullopt);
+            } else {
+                ++failures;
+                QCOMPARE(scripted.data(), before);
+                QCOMPARE(contentOf(f.file), original);
+                QVERIFY(scripted.error());
+                QVERIFY2(
+                    scripted.error()->startsWith("Die Datei konnte nicht gespeichert werden: ") ||
+                        scripted.error()->startsWith("Der Ordner konnte nicht angelegt werden: "),
+                    qPrintable(*scripted.error()));
+                // Still in the normal state: the next change goes through.
+                QVERIFY(scripted.change([](Backup&) {}));
+            }
+            if (fs.count < n)
+                break; // the change ran without reaching the failing operation
+        }
+        QVERIFY(failures >= 8);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiary)
+#include "tst_diary.moc"

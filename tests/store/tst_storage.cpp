@@ -1,0 +1,128 @@
+#include "scriptedfilesystem.h"
+#include "storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void applicationSupportDirectory_data() {
+        QTest::addColumn<QString>("xdg");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("XDG_DATA_HOME") << "/data/anna/"
+                                       << "/home/anna"
+                                       << "/data/anna";
+        QTest::newRow("unset") << ""
+                               << "/home/anna"
+                               << "/home/anna/.local/share";
+        QTest::newRow("relative is ignored") << "data"
+                                             << "/home/anna"
+                                             << "/home/anna/.local/share";
+    }
+    void applicationSupportDirectory() {
+        QFETCH(QString, xdg);
+        QFETCH(QString, home);
+        QFETCH(QString, directory);
+        QProcessEnvironment environment;
+        if (!xdg.isEmpty())
+            environment.insert("XDG_DATA_HOME", xdg);
+        environment.insert("HOME", home);
+        QCOMPARE(Storage::applicationSupportDirectory(environment), directory);
+    }
+
+    void directoriesAndFiles() {
+        QTemporaryDir root;
+        Storage storage;
+        const QString dir = root.filePath("a/b/Kostkladde");
+        QVERIFY(storage.createDirectory(dir));
+        QVERIFY(storage.createDirectory(dir)); // existing is no error
+        QCOMPARE(modeOf(dir), mode_t(0700));
+        QCOMPARE(modeOf(root.filePath("a")), mode_t(0700));
+
+        const QString file = dir + "/Diary.json";
+        const auto missing = storage.readFile(file);
+        QVERIFY(!missing && missing.error().noSuchFile);
+        const auto directory = storage.readFile(dir);
+        QVERIFY(!directory && !directory.error().noSuchFile);
+        QCOMPARE(storage.fileSize(dir).value(), std::optional<qint64>());
+
+        QVERIFY(storage.writeAtomically(file, "erste Fassung"));
+        QVERIFY(storage.writeAtomically(file, "zweite"));
+        QCOMPARE(storage.readFile(file), QByteArray("zweite"));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(storage.fileSize(file).value(), std::optional<qint64>(6));
+        QCOMPARE(storage.readAtMost(file, 4), QByteArray("zwei"));
+        QCOMPARE(storage.readAtMost(file, 100), QByteArray("zweite"));
+        // Nothing but the file itself is left in the directory.
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Diary.json"});
+    }
+
+    void failedWriteKeepsOldContent() {
+        // Fail each operation of an atomic write in turn: the old content stays, no temporary
+        // file is left, and the failure reads as a German sentence.
+        QTemporaryDir root;
+        const QString file = root.filePath("Diary.json");
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            QVERIFY(Storage().writeAtomically(file, "alt"));
+            ScriptedFileSystem fs;
+            fs.target = n;
+            fs.action = ScriptedFileSystem::Action::fail;
+            fs.failure = n % 2 ? ENOSPC : EIO;
+            const auto result = Storage(fs).writeAtomically(file, "neu");
+            if (fs.count < n) {
+                QVERIFY(result);
+                break;
+            }
+            QCOMPARE(contentOf(file), result ? QByteArray("neu") : QByteArray("alt"));
+            QVERIFY(!QFile::exists(root.filePath(".Diary.json.tmp")));
+            if (!result) {
+                ++failures;
+                QVERIFY(result.error().message.startsWith(
+                    "Die Datei konnte nicht gespeichert werden: "));
+            }
+        }
+        // open, write, fsync, close, link, rename, open and fsync of the directory all count.
+        QCOMPARE(failures, 8);
+    }
+
+    void germanMessages_data() {
+        QTest::addColumn<int>("errorNumber");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no space")
+            << ENOSPC << "Die Datei konnte nicht gespeichert werden: Kein Speicherplatz mehr frei.";
+        QTest::newRow("no permission")
+            << EACCES << "Die Datei konnte nicht gespeichert werden: Keine Berechtigung.";
+        QTest::newRow("read-only")
+            << EROFS
+            << "Die Datei konnte nicht gespeichert werden: Der Speicher ist schreibgeschützt.";
+    }
+    void germanMessages() {
+        QFETCH(int, errorNumber);
+        QFETCH(QString, message);
+        QCOMPARE(fileError("Die Datei konnte nicht gespeichert werden", errorNumber).message,
+                 message);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"
