@@ -3,7 +3,8 @@
 
 #include "backup.h"
 
-#include <QSet>
+#include <string_view>
+#include <unordered_set>
 #include <cmath>
 
 namespace {
@@ -16,15 +17,27 @@ bool isPositiveAmount(double amount) {
     return std::isfinite(amount) && amount > 0;
 }
 
-template <typename T, typename Key> bool allDifferent(const QList<T>& items, Key key) {
-    QSet<QString> seen;
-    seen.reserve(items.size());
-    for (const T& item : items) {
-        const qsizetype before = seen.size();
-        seen.insert(key(item));
-        if (seen.size() == before)
-            return false;
+// A set of texts that refers to strings owned elsewhere; std::hash over the UTF-16 units is
+// several times faster than qHash for the thousands of ids checked here.
+class TextSet {
+public:
+    explicit TextSet(qsizetype expected = 0) { m_set.reserve(std::size_t(expected)); }
+    // False when the text was in the set already.
+    bool insert(const QString& text) { return m_set.insert(view(text)).second; }
+    bool contains(const QString& text) const { return m_set.contains(view(text)); }
+
+private:
+    static std::u16string_view view(const QString& text) {
+        return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
     }
+    std::unordered_set<std::u16string_view> m_set;
+};
+
+template <typename T, typename Key> bool allDifferent(const QList<T>& items, Key key) {
+    TextSet seen(items.size());
+    for (const T& item : items)
+        if (!seen.insert(key(item)))
+            return false;
     return true;
 }
 
@@ -62,7 +75,7 @@ private:
     }
 
     QTimeZone m_zone = Dates::deviceZone();
-    QSet<QString> m_valid;
+    TextSet m_valid;
     QString m_lastValid;
 };
 
@@ -73,11 +86,11 @@ bool keepsEveryRule(const Backup& b) {
         return false;
     if (b.shoppingList && !b.shoppingList->isValid())
         return false;
-    if (!allDifferent(b.recipes, [](const Recipe& r) { return r.id; }) ||
-        !allDifferent(b.entries, [](const MealEntry& e) { return e.id; }))
+    if (!allDifferent(b.recipes, [](const Recipe& r) -> const QString& { return r.id; }) ||
+        !allDifferent(b.entries, [](const MealEntry& e) -> const QString& { return e.id; }))
         return false;
     const QList<Measurement> measurements = b.measurements();
-    if (!allDifferent(measurements, [](const Measurement& m) { return m.date; }))
+    if (!allDifferent(measurements, [](const Measurement& m) -> const QString& { return m.date; }))
         return false;
     DayKeyCheck isDayKey;
     for (const Measurement& m : measurements)

@@ -11,14 +11,39 @@
 
 namespace {
 
+// The recipes by id, indexed on the first look-up: entries that store their shopping
+// ingredients (all entries made by this version) never need it.
+class RecipeIndex {
+public:
+    explicit RecipeIndex(const QList<Recipe>& recipes) : m_recipes(recipes) {}
+
+    const Recipe* find(const QString& id) {
+        if (!m_built) {
+            m_index.reserve(m_recipes.size());
+            for (const Recipe& recipe : m_recipes)
+                if (!m_index.contains(recipe.id)) // the first of equal ids, as everywhere else
+                    m_index.insert(recipe.id, &recipe);
+            m_built = true;
+        }
+        return m_index.value(id, nullptr);
+    }
+
+private:
+    const QList<Recipe>& m_recipes;
+    QHash<QString, const Recipe*> m_index;
+    bool m_built = false;
+};
+
 // What a planned entry puts on the list: the ingredients of its recipe (stored with the entry
 // or computed from the recipe), or for a product or typed entry the entry itself in g or ml.
 // Nothing when they are not known.
-std::optional<QList<ShoppingIngredient>> entryItems(const MealEntry& entry,
-                                                    const QHash<QString, const Recipe*>& recipes) {
-    if (entry.shoppingIngredients || entry.recipeId)
-        return recipeIngredientsForShopping(
-            entry, entry.recipeId ? recipes.value(*entry.recipeId, nullptr) : nullptr);
+std::optional<QList<ShoppingIngredient>> entryItems(const MealEntry& entry, RecipeIndex& recipes) {
+    // The repetition's rule for recipe entries; the recipe is only looked up when the entry
+    // does not store its ingredients.
+    if (entry.shoppingIngredients)
+        return recipeIngredientsForShopping(entry, nullptr);
+    if (entry.recipeId)
+        return recipeIngredientsForShopping(entry, recipes.find(*entry.recipeId));
     const std::optional<MealQuantity> base = baseQuantity(entry);
     if (!base || base->unit == MealQuantity::Unit::portions)
         return std::nullopt;
@@ -48,12 +73,7 @@ bool isChecked(const ShoppingSelection& selection, const ShoppingIngredient& lin
 }
 
 ShoppingList shoppingItems(const Backup& backup, const ShoppingSelection& selection) {
-    QHash<QString, const Recipe*> recipes;
-    recipes.reserve(backup.recipes.size());
-    for (const Recipe& recipe : backup.recipes)
-        if (!recipes.contains(recipe.id)) // the first of equal ids, as everywhere else
-            recipes.insert(recipe.id, &recipe);
-
+    RecipeIndex recipes(backup.recipes);
     QList<Line> lines;
     QHash<QString, qsizetype> lineById;
     int incomplete = 0;
