@@ -83,7 +83,10 @@ QByteArray readFile(const QString& path) {
     struct stat info {};
     QByteArray bytes;
     if (::fstat(fd, &info) == 0) {
-        bytes = QByteArray(qsizetype(info.st_size), Qt::Uninitialized);
+        // As the store reads: spare capacity behind the content lets the JSON reader work in
+        // place.
+        bytes.reserve(qsizetype(info.st_size) + 64);
+        bytes.resize(qsizetype(info.st_size));
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));

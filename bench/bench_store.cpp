@@ -9,14 +9,14 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 namespace {
-void report(const char* what, double value, const char* unit, double goal, bool lowerIsBetter = true) {
+void report(const char* what, double value, const char* unit, double goal,
+            bool lowerIsBetter = true) {
     const bool pass = lowerIsBetter ? value <= goal : value >= goal;
-    std::printf("%-58s %9.2f %-3s goal %s %.2f  %s\n", what, value, unit, lowerIsBetter ? "<=" : ">=",
-                goal, pass ? "PASS" : "MISS");
+    std::printf("%-58s %9.2f %-3s goal %s %.2f  %s\n", what, value, unit,
+                lowerIsBetter ? "<=" : ">=", goal, pass ? "PASS" : "MISS");
 }
 } // namespace
 
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     const Backup large = largeDiary();
     const QByteArray bytes = encodeBackup(large);
     Storage storage;
-    if (!storage.createDirectory(root.filePath("Kostkladde")) || !storage.writeAtomically(file, bytes))
+    if (!storage.createDirectory(root.filePath("Kostkladde")) ||
+        !storage.writeAtomically(file, bytes))
         return 1;
     std::printf("diary file: %.1f MB, %lld entries\n", double(bytes.size()) / 1e6,
                 static_cast<long long>(large.entries.size()));
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
         diary.change([&](Backup& b) { b.entries[i % b.entries.size()].eaten ^= true; });
         ++i;
     });
-    std::printf("write + fsync + rename of the same bytes                    %9.2f ms\n", plainWrite);
+    std::printf("write + fsync + rename of the same bytes                    %9.2f ms\n",
+                plainWrite);
     std::printf("change: tick one entry (validate, encode, durable write)    %9.2f ms\n", change);
     report("change / plain write", change / plainWrite, "x", 2.5);
 

@@ -5,6 +5,8 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 using simdjson::dom::array;
 using simdjson::dom::element;
@@ -20,7 +22,7 @@ std::optional<NutrientMap> readNutrients(const JsonObjectReader& owner, std::str
     if (!value)
         return std::nullopt;
     const JsonPath path = owner.path().member(name);
-    JsonObjectReader table(*value, path, owner.errors());
+    JsonObjectReader table(*value, path, owner.context());
     if (!table.isValid())
         return std::nullopt;
     NutrientMap map;
@@ -28,7 +30,7 @@ std::optional<NutrientMap> readNutrients(const JsonObjectReader& owner, std::str
     for (const auto [key, grams] : members) {
         const auto number = jsonNumber(grams);
         if (!number) {
-            owner.errors().wrongType(path.member(key), "Zahl");
+            owner.context().wrongType(path.member(key), "Zahl");
             return std::nullopt;
         }
         if (const auto nutrient = Nutrient::fromRawValue(key))
@@ -41,21 +43,27 @@ std::optional<NutrientMap> readNutrients(const JsonObjectReader& owner, std::str
 
 // Reads every element of `items` with `read(element, path)`, stopping at the first failure.
 template <typename T, typename Read>
-QList<T> readList(array items, const JsonPath& path, JsonErrors& errors, Read read) {
+QList<T> readList(array items, const JsonPath& path, JsonContext& context, Read read) {
     QList<T> list;
     list.reserve(qsizetype(items.size()));
     qsizetype index = 0;
     for (const element item : items) {
         const JsonPath itemPath = path.element(index++);
         list.append(read(item, itemPath));
-        if (errors.failed())
+        if (context.failed())
             return {};
     }
     return list;
 }
 
-ShoppingIngredient readShoppingIngredient(element value, const JsonPath& path, JsonErrors& errors) {
-    const JsonObjectReader r(value, path, errors);
+// The meal entries, by far the largest part of a data set. A long list is read in two halves
+// on two threads (the parsed document is only read, each half has its own context and
+// writes its own elements); the first failure in list order is kept.
+QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context);
+
+ShoppingIngredient readShoppingIngredient(element value, const JsonPath& path,
+                                          JsonContext& context) {
+    const JsonObjectReader r(value, path, context);
     ShoppingIngredient line;
     line.name = r.requiredString("name");
     line.amount = r.requiredNumber("amount");
@@ -63,8 +71,8 @@ ShoppingIngredient readShoppingIngredient(element value, const JsonPath& path, J
     return line;
 }
 
-Ingredient readIngredient(element value, const JsonPath& path, JsonErrors& errors) {
-    const JsonObjectReader r(value, path, errors);
+Ingredient readIngredient(element value, const JsonPath& path, JsonContext& context) {
+    const JsonObjectReader r(value, path, context);
     Ingredient ingredient;
     ingredient.name = r.requiredString("name");
     ingredient.amount = r.requiredNumber("amount");
@@ -74,8 +82,8 @@ Ingredient readIngredient(element value, const JsonPath& path, JsonErrors& error
     return ingredient;
 }
 
-Recipe readRecipe(element value, const JsonPath& path, JsonErrors& errors) {
-    const JsonObjectReader r(value, path, errors);
+Recipe readRecipe(element value, const JsonPath& path, JsonContext& context) {
+    const JsonObjectReader r(value, path, context);
     Recipe recipe;
     recipe.id = r.requiredString("id");
     recipe.name = r.requiredString("name");
@@ -84,8 +92,8 @@ Recipe readRecipe(element value, const JsonPath& path, JsonErrors& errors) {
     recipe.servings = r.requiredNumber("servings");
     if (const auto items = r.requiredArray("ingredients"))
         recipe.ingredients = readList<Ingredient>(
-            *items, path.member("ingredients"), errors,
-            [&](element e, const JsonPath& p) { return readIngredient(e, p, errors); });
+            *items, path.member("ingredients"), context,
+            [&](element e, const JsonPath& p) { return readIngredient(e, p, context); });
     recipe.steps = r.optionalString("steps");
     recipe.image = r.optionalString("image");
     recipe.example = r.optionalBool("example");
@@ -97,15 +105,15 @@ std::optional<MealQuantity> readQuantity(const JsonObjectReader& owner, std::str
     if (!value)
         return std::nullopt;
     const JsonPath path = owner.path().member(name);
-    const JsonObjectReader r(*value, path, owner.errors());
+    const JsonObjectReader r(*value, path, owner.context());
     MealQuantity quantity;
     quantity.amount = r.requiredNumber("amount");
     quantity.unit = r.requiredEnum<MealQuantity::Unit>("unit");
     return quantity;
 }
 
-MealEntry readEntry(element value, const JsonPath& path, JsonErrors& errors) {
-    const JsonObjectReader r(value, path, errors);
+MealEntry readEntry(element value, const JsonPath& path, JsonContext& context) {
+    const JsonObjectReader r(value, path, context);
     MealEntry entry;
     entry.id = r.requiredString("id");
     entry.date = r.requiredString("date");
@@ -121,13 +129,46 @@ MealEntry readEntry(element value, const JsonPath& path, JsonErrors& errors) {
     entry.quantity = readQuantity(r, "quantity");
     if (const auto items = r.optionalArray("shoppingIngredients"))
         entry.shoppingIngredients = readList<ShoppingIngredient>(
-            *items, path.member("shoppingIngredients"), errors,
-            [&](element e, const JsonPath& p) { return readShoppingIngredient(e, p, errors); });
+            *items, path.member("shoppingIngredients"), context,
+            [&](element e, const JsonPath& p) { return readShoppingIngredient(e, p, context); });
     return entry;
 }
 
-Measurement readMeasurement(element value, const JsonPath& path, JsonErrors& errors) {
-    const JsonObjectReader r(value, path, errors);
+QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context) {
+    std::vector<element> elements;
+    elements.reserve(items.size());
+    for (const element item : items)
+        elements.push_back(item);
+    const std::size_t count = elements.size();
+
+    QList<MealEntry> entries(qsizetype(count), MealEntry{});
+    MealEntry* out = entries.data();
+    auto readRange = [&](std::size_t from, std::size_t to, JsonContext& rangeContext) {
+        for (std::size_t i = from; i < to && !rangeContext.failed(); ++i) {
+            const JsonPath itemPath = path.element(qsizetype(i));
+            out[i] = readEntry(elements[i], itemPath, rangeContext);
+        }
+    };
+
+    constexpr std::size_t parallelFrom = 4096;
+    if (count < parallelFrom || std::thread::hardware_concurrency() < 2) {
+        readRange(0, count, context);
+    } else {
+        const std::size_t half = count / 2;
+        JsonContext secondContext;
+        std::thread second(readRange, half, count, std::ref(secondContext));
+        readRange(0, half, context);
+        second.join();
+        if (!context.failed() && secondContext.failed())
+            context.fail(secondContext.error().message);
+    }
+    if (context.failed())
+        return {};
+    return entries;
+}
+
+Measurement readMeasurement(element value, const JsonPath& path, JsonContext& context) {
+    const JsonObjectReader r(value, path, context);
     return {r.requiredString("date"), r.requiredNumber("weight")};
 }
 
@@ -136,7 +177,7 @@ std::optional<ShoppingSelection> readSelection(const JsonObjectReader& owner) {
     if (!value)
         return std::nullopt;
     const JsonPath path = owner.path().member("shoppingList");
-    const JsonObjectReader r(*value, path, owner.errors());
+    const JsonObjectReader r(*value, path, owner.context());
     ShoppingSelection selection;
     selection.start = r.requiredString("start");
     selection.end = r.requiredString("end");
@@ -146,7 +187,7 @@ std::optional<ShoppingSelection> readSelection(const JsonObjectReader& owner) {
         for (const auto [key, amount] : members) {
             const auto number = jsonNumber(amount);
             if (!number) {
-                owner.errors().wrongType(checkedPath.member(key), "Zahl");
+                owner.context().wrongType(checkedPath.member(key), "Zahl");
                 return std::nullopt;
             }
             selection.checked.insert(toQString(key), *number);
@@ -163,7 +204,7 @@ Profile readProfile(const JsonObjectReader& owner) {
     if (!value)
         return profile;
     const JsonPath path = owner.path().member("profile");
-    const JsonObjectReader r(*value, path, owner.errors());
+    const JsonObjectReader r(*value, path, owner.context());
     const std::pair<std::string_view, QString Profile::*> members[] = {
         {"name", &Profile::name},
         {"height", &Profile::height},
@@ -183,8 +224,8 @@ Profile readProfile(const JsonObjectReader& owner) {
         } else if (const auto number = jsonNumber(*member)) {
             profile.*field = inputNumber(*number);
         } else {
-            owner.errors().fail(QStringLiteral("Ungültige Profilangabe: ") + toQString(name) +
-                                QLatin1Char('.'));
+            owner.context().fail(QStringLiteral("Ungültige Profilangabe: ") + toQString(name) +
+                                 QLatin1Char('.'));
             return profile;
         }
     }
@@ -332,6 +373,27 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
     w.endObject();
 }
 
+// The entries in list order. A long list is written in two halves on two threads, the second
+// into a continuation writer whose output is then appended.
+void writeEntries(JsonWriter& w, const QList<MealEntry>& entries) {
+    constexpr qsizetype parallelFrom = 4096;
+    if (entries.size() < parallelFrom || std::thread::hardware_concurrency() < 2) {
+        for (const MealEntry& entry : entries)
+            writeEntry(w, entry);
+        return;
+    }
+    const qsizetype half = entries.size() / 2;
+    JsonWriter second = JsonWriter::continuation(1024 * (entries.size() - half), 2);
+    std::thread secondHalf([&] {
+        for (qsizetype i = half; i < entries.size(); ++i)
+            writeEntry(second, entries[i]);
+    });
+    for (qsizetype i = 0; i < half; ++i)
+        writeEntry(w, entries[i]);
+    secondHalf.join();
+    w.append(second.take());
+}
+
 void writeProfile(JsonWriter& w, const Profile& p) {
     w.beginObject();
     const std::pair<std::string_view, const QString*> members[] = {
@@ -389,27 +451,25 @@ std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppEr
     if (!document->root().is_object())
         return std::unexpected(AppError{QStringLiteral("Die Datei enthält kein JSON-Objekt.")});
 
-    JsonErrors errors;
+    JsonContext context;
     const JsonPath root;
-    const JsonObjectReader r(document->root(), root, errors);
+    const JsonObjectReader r(document->root(), root, context);
     Backup backup;
     backup.version = r.requiredInteger("version");
     backup.profile = readProfile(r);
     if (const auto items = r.requiredArray("recipes"))
         backup.recipes = readList<Recipe>(
-            *items, root.member("recipes"), errors,
-            [&](element e, const JsonPath& p) { return readRecipe(e, p, errors); });
-    if (const auto items = r.requiredArray("entries"))
-        backup.entries = readList<MealEntry>(
-            *items, root.member("entries"), errors,
-            [&](element e, const JsonPath& p) { return readEntry(e, p, errors); });
+            *items, root.member("recipes"), context,
+            [&](element e, const JsonPath& p) { return readRecipe(e, p, context); });
+    if (const auto items = r.requiredArray("entries"); items && !context.failed())
+        backup.entries = readEntries(*items, root.member("entries"), context);
     if (const auto items = r.optionalArray("weightLog"))
         backup.weightLog = readList<Measurement>(
-            *items, root.member("weightLog"), errors,
-            [&](element e, const JsonPath& p) { return readMeasurement(e, p, errors); });
+            *items, root.member("weightLog"), context,
+            [&](element e, const JsonPath& p) { return readMeasurement(e, p, context); });
     backup.shoppingList = readSelection(r);
-    if (errors.failed())
-        return std::unexpected(errors.error());
+    if (context.failed())
+        return std::unexpected(context.error());
     return backup;
 }
 } // namespace
@@ -420,8 +480,7 @@ QByteArray encodeBackup(const Backup& backup) {
     w.beginObject();
     w.key("entries");
     w.beginArray();
-    for (const MealEntry& entry : backup.entries)
-        writeEntry(w, entry);
+    writeEntries(w, backup.entries);
     w.endArray();
     w.key("profile");
     writeProfile(w, backup.profile);

@@ -78,6 +78,9 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(const QByteArray& json
 }
 
 std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, bool padded) {
+    // A UTF-8 byte order mark, as some editors write one, is not part of the JSON text.
+    if (json.startsWith("\xEF\xBB\xBF"))
+        json = json.sliced(3);
     JsonDocument document;
     document.m_parser = std::make_unique<simdjson::dom::parser>();
     const auto error = document.m_parser->parse(json.data(), std::size_t(json.size()), !padded)
@@ -88,16 +91,16 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, b
     return document;
 }
 
-void JsonErrors::missing(const JsonPath& path) {
+void JsonContext::missing(const JsonPath& path) {
     fail(QStringLiteral("Die Angabe %1 fehlt.").arg(path.toString()));
 }
 
-void JsonErrors::wrongType(const JsonPath& path, const char* expected) {
+void JsonContext::wrongType(const JsonPath& path, const char* expected) {
     fail(QStringLiteral("Die Angabe %1 ist keine gültige %2.")
              .arg(path.toString(), QString::fromUtf8(expected)));
 }
 
-void JsonErrors::unknownValue(const JsonPath& path, std::string_view value) {
+void JsonContext::unknownValue(const JsonPath& path, std::string_view value) {
     QString shown = toQString(value.substr(0, 40));
     fail(
         QStringLiteral("Die Angabe %1 hat den unbekannten Wert „%2“.").arg(path.toString(), shown));
@@ -116,23 +119,48 @@ std::optional<double> jsonNumber(element value) {
     }
 }
 
-JsonObjectReader::JsonObjectReader(element value, const JsonPath& path, JsonErrors& errors)
-    : m_path(path), m_errors(errors) {
-    if (value.get_object().get(m_object) == simdjson::SUCCESS) {
+QString JsonContext::text(std::string_view utf8) {
+    // Ids (36 characters) and longer texts are mostly unique: sharing would only cost.
+    if (utf8.size() > 32)
+        return toQString(utf8);
+    constexpr std::size_t cacheSize = 4096;
+    if (!m_shared)
+        m_shared = std::make_unique<Shared[]>(cacheSize);
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : utf8)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    Shared& slot = m_shared[hash % cacheSize];
+    if (slot.utf8 != utf8 || slot.text.isNull()) {
+        slot.utf8 = utf8;
+        slot.text = toQString(utf8);
+    }
+    return slot.text;
+}
+
+JsonObjectReader::JsonObjectReader(element value, const JsonPath& path, JsonContext& context)
+    : m_path(path), m_context(context) {
+    simdjson::dom::object object;
+    if (value.get_object().get(object) == simdjson::SUCCESS) {
         m_valid = true;
+        for (const auto [key, member] : object)
+            m_members.append({key, member});
     } else {
-        errors.fail(QStringLiteral("Die Angabe %1 ist %2, erwartet wird ein Objekt.")
-                        .arg(path.toString(), QString::fromUtf8(typeName(value.type()))));
+        context.fail(QStringLiteral("Die Angabe %1 ist %2, erwartet wird ein Objekt.")
+                         .arg(path.toString(), QString::fromUtf8(typeName(value.type()))));
     }
 }
 
 std::optional<element> JsonObjectReader::optional(std::string_view name) const {
     if (!m_valid)
         return std::nullopt;
-    element value;
-    if (m_object.at_key(name).get(value) != simdjson::SUCCESS || value.is_null())
-        return std::nullopt;
-    return value;
+    for (auto it = m_members.crbegin(); it != m_members.crend(); ++it) {
+        if (it->key == name) {
+            if (it->value.is_null())
+                return std::nullopt;
+            return it->value;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<element> JsonObjectReader::required(std::string_view name) const {
@@ -140,13 +168,13 @@ std::optional<element> JsonObjectReader::required(std::string_view name) const {
         return std::nullopt;
     auto value = optional(name);
     if (!value)
-        m_errors.missing(m_path.member(name));
+        m_context.missing(m_path.member(name));
     return value;
 }
 
 QString JsonObjectReader::requiredString(std::string_view name) const {
     if (const auto raw = requiredRaw(name))
-        return toQString(*raw);
+        return m_context.text(*raw);
     return {};
 }
 
@@ -156,7 +184,7 @@ std::optional<std::string_view> JsonObjectReader::requiredRaw(std::string_view n
         return std::nullopt;
     std::string_view text;
     if (value->get_string().get(text) != simdjson::SUCCESS) {
-        m_errors.wrongType(m_path.member(name), "Textangabe");
+        m_context.wrongType(m_path.member(name), "Textangabe");
         return std::nullopt;
     }
     return text;
@@ -168,7 +196,7 @@ std::optional<std::string_view> JsonObjectReader::optionalRaw(std::string_view n
         return std::nullopt;
     std::string_view text;
     if (value->get_string().get(text) != simdjson::SUCCESS) {
-        m_errors.wrongType(m_path.member(name), "Textangabe");
+        m_context.wrongType(m_path.member(name), "Textangabe");
         return std::nullopt;
     }
     return text;
@@ -176,7 +204,7 @@ std::optional<std::string_view> JsonObjectReader::optionalRaw(std::string_view n
 
 std::optional<QString> JsonObjectReader::optionalString(std::string_view name) const {
     if (const auto raw = optionalRaw(name))
-        return toQString(*raw);
+        return m_context.text(*raw);
     return std::nullopt;
 }
 
@@ -186,7 +214,7 @@ double JsonObjectReader::requiredNumber(std::string_view name) const {
         return 0;
     const auto number = jsonNumber(*value);
     if (!number)
-        m_errors.wrongType(m_path.member(name), "Zahl");
+        m_context.wrongType(m_path.member(name), "Zahl");
     return number.value_or(0);
 }
 
@@ -207,7 +235,7 @@ qint64 JsonObjectReader::requiredInteger(std::string_view name) const {
     default:
         break;
     }
-    m_errors.wrongType(m_path.member(name), "ganze Zahl");
+    m_context.wrongType(m_path.member(name), "ganze Zahl");
     return 0;
 }
 
@@ -217,7 +245,7 @@ bool JsonObjectReader::requiredBool(std::string_view name) const {
         return false;
     bool flag = false;
     if (value->get_bool().get(flag) != simdjson::SUCCESS)
-        m_errors.wrongType(m_path.member(name), "Wahrheitsangabe");
+        m_context.wrongType(m_path.member(name), "Wahrheitsangabe");
     return flag;
 }
 
@@ -227,7 +255,7 @@ std::optional<bool> JsonObjectReader::optionalBool(std::string_view name) const 
         return std::nullopt;
     bool flag = false;
     if (value->get_bool().get(flag) != simdjson::SUCCESS) {
-        m_errors.wrongType(m_path.member(name), "Wahrheitsangabe");
+        m_context.wrongType(m_path.member(name), "Wahrheitsangabe");
         return std::nullopt;
     }
     return flag;
@@ -239,7 +267,7 @@ std::optional<simdjson::dom::array> JsonObjectReader::requiredArray(std::string_
         return std::nullopt;
     simdjson::dom::array array;
     if (value->get_array().get(array) != simdjson::SUCCESS) {
-        m_errors.wrongType(m_path.member(name), "Liste");
+        m_context.wrongType(m_path.member(name), "Liste");
         return std::nullopt;
     }
     return array;
@@ -251,7 +279,7 @@ std::optional<simdjson::dom::array> JsonObjectReader::optionalArray(std::string_
         return std::nullopt;
     simdjson::dom::array array;
     if (value->get_array().get(array) != simdjson::SUCCESS) {
-        m_errors.wrongType(m_path.member(name), "Liste");
+        m_context.wrongType(m_path.member(name), "Liste");
         return std::nullopt;
     }
     return array;
@@ -260,7 +288,7 @@ std::optional<simdjson::dom::array> JsonObjectReader::optionalArray(std::string_
 std::optional<element> JsonObjectReader::requiredObject(std::string_view name) const {
     const auto value = required(name);
     if (value && !value->is_object()) {
-        m_errors.wrongType(m_path.member(name), "Objektangabe");
+        m_context.wrongType(m_path.member(name), "Objektangabe");
         return std::nullopt;
     }
     return value;

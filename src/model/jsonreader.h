@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QVarLengthArray>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -30,7 +31,7 @@ struct JsonPath {
 // A parsed document; owns the parser that holds the document's memory.
 class JsonDocument {
 public:
-    // Parses `json`. Refuses invalid UTF-8, syntax errors, numbers outside the double range
+    // Parses `json`. Refuses invalid UTF-8, syntax context, numbers outside the double range
     // and nesting deeper than 1024 levels.
     // `padded` says that at least 64 readable bytes follow the text (simdjson's padding), so
     // it is read in place instead of being copied first.
@@ -45,10 +46,15 @@ private:
     simdjson::dom::element m_root;
 };
 
-// Collects the first failure of a decoding run. Reads after a failure return defaults, so
-// decoders check `failed()` only where they loop.
-class JsonErrors {
+// The state of one decoding run: the first failure, and the short texts already made, so that
+// texts that repeat (days, units, ingredient names) share one copy. Reads after a failure
+// return defaults, so decoders check `failed()` only where they loop. One context per thread.
+class JsonContext {
 public:
+    // The text of a JSON string; short ones are shared with earlier equal ones. The views
+    // point into the document, which outlives the context.
+    QString text(std::string_view utf8);
+
     bool failed() const { return m_error.has_value(); }
     const AppError& error() const { return *m_error; }
     void fail(QString message) {
@@ -61,7 +67,13 @@ public:
     void unknownValue(const JsonPath& path, std::string_view value);
 
 private:
+    // A direct-mapped cache of short texts: a slot holds the last text whose hash chose it.
+    struct Shared {
+        std::string_view utf8;
+        QString text;
+    };
     std::optional<AppError> m_error;
+    std::unique_ptr<Shared[]> m_shared;
 };
 
 // The members of one JSON object, read by name with the rules of the diary format: a missing
@@ -69,10 +81,10 @@ private:
 class JsonObjectReader {
 public:
     // Fails with a type message when `value` is not an object.
-    JsonObjectReader(simdjson::dom::element value, const JsonPath& path, JsonErrors& errors);
+    JsonObjectReader(simdjson::dom::element value, const JsonPath& path, JsonContext& context);
 
     bool isValid() const { return m_valid; }
-    JsonErrors& errors() const { return m_errors; }
+    JsonContext& context() const { return m_context; }
     const JsonPath& path() const { return m_path; }
 
     // The member's value, or nothing when it is missing or null.
@@ -110,14 +122,19 @@ private:
         for (std::size_t i = 0; i < values.size(); ++i)
             if (sameAscii(*raw, values[i]))
                 return E(i);
-        m_errors.unknownValue(m_path.member(name), *raw);
+        m_context.unknownValue(m_path.member(name), *raw);
         return std::nullopt;
     }
     static bool sameAscii(std::string_view utf8, std::u16string_view ascii);
 
-    simdjson::dom::object m_object;
+    struct Member {
+        std::string_view key;
+        simdjson::dom::element value;
+    };
+    // The object's members, collected in one pass; the last of equal names wins.
+    QVarLengthArray<Member, 16> m_members;
     const JsonPath& m_path;
-    JsonErrors& m_errors;
+    JsonContext& m_context;
     bool m_valid = false;
 };
 

@@ -9,6 +9,19 @@ JsonWriter::JsonWriter(qsizetype expectedSize) {
     m_data = m_buffer.data();
 }
 
+JsonWriter JsonWriter::continuation(qsizetype expectedSize, int depth) {
+    JsonWriter writer(expectedSize);
+    writer.m_depth = depth;
+    writer.m_first = false;
+    return writer;
+}
+
+void JsonWriter::append(QByteArrayView json) {
+    reserve(json.size());
+    std::memcpy(m_data + m_size, json.data(), std::size_t(json.size()));
+    m_size += json.size();
+}
+
 void JsonWriter::reserve(qsizetype extra) {
     if (m_size + extra <= m_buffer.size())
         return;
@@ -23,10 +36,12 @@ void JsonWriter::putAscii(std::string_view text) {
 }
 
 void JsonWriter::newline() {
-    reserve(1 + 2 * m_depth);
-    put('\n');
-    std::memset(m_data + m_size, ' ', std::size_t(2 * m_depth));
-    m_size += 2 * m_depth;
+    const qsizetype length = 1 + 2 * m_depth;
+    reserve(length);
+    char* out = m_data + m_size;
+    *out = '\n';
+    std::memset(out + 1, ' ', std::size_t(length - 1));
+    m_size += length;
 }
 
 void JsonWriter::beforeValue() {
@@ -102,6 +117,46 @@ void JsonWriter::value(QStringView text) {
     putString(text);
 }
 
+namespace {
+
+// Writes `number` when it is a whole number of hundredths or ten-thousandths below 10^11
+// (typed amounts and most sums are), as digits with the trailing zeros of the fraction
+// left out. Such a text has at most 15 significant digits, so it is the shortest one that
+// reads back to the same double. Returns nullptr when the number has another form.
+char* writeShortDecimal(char* out, double number) {
+    for (const long long scale : {100LL, 10000LL}) {
+        const double scaled = number * double(scale);
+        if (!(std::abs(scaled) < 1e15))
+            return nullptr;
+        const long long units = std::llround(scaled);
+        if (double(units) / double(scale) != number)
+            continue;
+        unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                                 : static_cast<unsigned long long>(units);
+        if (units < 0)
+            *out++ = '-';
+        out = std::to_chars(out, out + 24, magnitude / static_cast<unsigned long long>(scale)).ptr;
+        unsigned long long fraction = magnitude % static_cast<unsigned long long>(scale);
+        if (fraction != 0) {
+            int digits = scale == 100 ? 2 : 4;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            *out++ = '.';
+            for (int i = digits - 1; i >= 0; --i) {
+                out[i] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            out += digits;
+        }
+        return out;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void JsonWriter::value(double number) {
     beforeValue();
     if (!std::isfinite(number)) {
@@ -113,16 +168,13 @@ void JsonWriter::value(double number) {
         putAscii("-0.0"); // "-0" would read back as the integer 0
         return;
     }
-    reserve(32);
-    // Whole numbers of moderate size are written as plain integers ("250", not "250.0" or
-    // "2.5e+02"); everything else in the shortest exact form.
-    std::to_chars_result result;
-    if (number == std::trunc(number) && std::abs(number) < 1e15)
-        result =
-            std::to_chars(m_data + m_size, m_data + m_size + 32, static_cast<long long>(number));
+    reserve(40);
+    char* out = m_data + m_size;
+    if (char* end = writeShortDecimal(out, number))
+        out = end;
     else
-        result = std::to_chars(m_data + m_size, m_data + m_size + 32, number);
-    m_size = result.ptr - m_data;
+        out = std::to_chars(out, out + 40, number).ptr;
+    m_size = out - m_data;
 }
 
 void JsonWriter::value(qint64 number) {
@@ -147,72 +199,69 @@ void JsonWriter::putString(QStringView text) {
     // Worst case: every UTF-16 unit becomes a six-byte escape, plus the quotes.
     reserve(text.size() * 6 + 2);
     static constexpr char hex[] = "0123456789abcdef";
-    put('"');
+    // A local output pointer: stores through char* may alias the writer's members, which
+    // would otherwise be reloaded after every byte.
+    char* out = m_data + m_size;
+    *out++ = '"';
     const char16_t* p = text.utf16();
-    const char16_t* end = p + text.size();
+    const char16_t* const end = p + text.size();
     while (p < end) {
         char32_t c = *p++;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            *out++ = char(c);
+            continue;
+        }
         if (c < 0x80) {
+            *out++ = '\\';
             switch (c) {
             case '"':
-                put('\\');
-                put('"');
-                break;
             case '\\':
-                put('\\');
-                put('\\');
+                *out++ = char(c);
                 break;
             case '\n':
-                put('\\');
-                put('n');
+                *out++ = 'n';
                 break;
             case '\r':
-                put('\\');
-                put('r');
+                *out++ = 'r';
                 break;
             case '\t':
-                put('\\');
-                put('t');
+                *out++ = 't';
                 break;
             case '\b':
-                put('\\');
-                put('b');
+                *out++ = 'b';
                 break;
             case '\f':
-                put('\\');
-                put('f');
+                *out++ = 'f';
                 break;
             default:
-                if (c < 0x20) {
-                    putAscii("\\u00");
-                    put(hex[c >> 4]);
-                    put(hex[c & 0xF]);
-                } else {
-                    put(char(c));
-                }
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hex[c >> 4];
+                *out++ = hex[c & 0xF];
             }
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        else if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
         if (c < 0x800) {
-            put(char(0xC0 | (c >> 6)));
-            put(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            put(char(0xE0 | (c >> 12)));
-            put(char(0x80 | ((c >> 6) & 0x3F)));
-            put(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            put(char(0xF0 | (c >> 18)));
-            put(char(0x80 | ((c >> 12) & 0x3F)));
-            put(char(0x80 | ((c >> 6) & 0x3F)));
-            put(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
-    put('"');
+    *out++ = '"';
+    m_size = out - m_data;
 }
 
 QByteArray JsonWriter::take() {

@@ -11,6 +11,9 @@
 class JsonWriter {
 public:
     explicit JsonWriter(qsizetype expectedSize = 4096);
+    // A writer that continues an array open at `depth` after elements written elsewhere; its
+    // output is joined to the other writer's with append().
+    static JsonWriter continuation(qsizetype expectedSize, int depth);
 
     void beginObject();
     void endObject();
@@ -26,6 +29,9 @@ public:
     void value(qint64 number);
     void value(bool flag);
     void null();
+
+    // Adds the output of a continuation writer.
+    void append(QByteArrayView json);
 
     // The bytes written so far; the writer is empty afterwards.
     QByteArray take();

@@ -7,20 +7,20 @@
 #include <cmath>
 
 namespace {
-constexpr std::array<const char16_t*, 6> rawValues{u"protein", u"carbohydrates", u"fat",
-                                                   u"sugars",  u"fiber",         u"salt"};
+constexpr std::array<std::u16string_view, 6> rawValues{u"protein", u"carbohydrates", u"fat",
+                                                       u"sugars",  u"fiber",         u"salt"};
 }
 
 QStringView Nutrient::rawView(Case nutrient) {
-    return QStringView(rawValues[nutrient]);
+    return QStringView(rawValues[nutrient].data(), qsizetype(rawValues[nutrient].size()));
 }
 
 std::optional<Nutrient::Case> Nutrient::fromRawValue(std::string_view utf8) {
     for (Case n : allCases) {
-        const QStringView raw(rawValues[n]);
+        const std::u16string_view raw = rawValues[n];
         if (std::size_t(raw.size()) == utf8.size() &&
-            std::equal(utf8.begin(), utf8.end(), raw.begin(), [](char a, QChar b) {
-                return char16_t(static_cast<unsigned char>(a)) == b.unicode();
+            std::equal(utf8.begin(), utf8.end(), raw.begin(), [](char a, char16_t b) {
+                return char16_t(static_cast<unsigned char>(a)) == b;
             }))
             return n;
     }
@@ -29,7 +29,7 @@ std::optional<Nutrient::Case> Nutrient::fromRawValue(std::string_view utf8) {
 
 std::optional<Nutrient::Case> Nutrient::fromRawValue(QStringView text) {
     for (Case n : allCases)
-        if (text == QStringView(rawValues[n]))
+        if (text == QStringView(rawValues[n].data(), qsizetype(rawValues[n].size())))
             return n;
     return std::nullopt;
 }

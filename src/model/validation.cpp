@@ -3,9 +3,9 @@
 
 #include "backup.h"
 
+#include <cmath>
 #include <string_view>
 #include <unordered_set>
-#include <cmath>
 
 namespace {
 

@@ -116,6 +116,11 @@ private Q_SLOTS:
         QTest::newRow("smallest subnormal") << 5e-324;
         QTest::newRow("largest double") << 1.7976931348623157e308;
         QTest::newRow("negative zero") << -0.0;
+        QTest::newRow("hundredths") << 0.29;
+        QTest::newRow("negative hundredths") << -0.05;
+        QTest::newRow("ten-thousandths") << 1234.5678;
+        QTest::newRow("large with cents") << 99999999999.99;
+        QTest::newRow("many decimals") << 51.68125;
     }
     void numbersReadBackExactly() {
         QFETCH(double, value);
@@ -147,6 +152,7 @@ private Q_SLOTS:
             << ok;
         QTest::newRow("number with exponent")
             << document({}, entry + R"(, "quantity": {"amount": 2.5e2, "unit": "g"}})") << ok;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + document({}, {}) << ok;
         QTest::newRow("version 2 reads")
             << QByteArray(R"({"version": 2, "profile": {}, "recipes": [], "entries": []})") << ok;
         QTest::newRow("version as 1.0")
