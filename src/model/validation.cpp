@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -17,20 +18,42 @@ bool isPositiveAmount(double amount) {
     return std::isfinite(amount) && amount > 0;
 }
 
-// A set of texts that refers to strings owned elsewhere; std::hash over the UTF-16 units is
-// several times faster than qHash for the thousands of ids checked here.
+std::u16string_view view(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const {
+        return std::hash<std::u16string_view>{}(text);
+    }
+};
+
+// A set of texts owned elsewhere, with open addressing: checking tens of thousands of ids
+// this way is several times faster than with qHash or node-based sets.
 class TextSet {
 public:
-    explicit TextSet(qsizetype expected = 0) { m_set.reserve(std::size_t(expected)); }
-    // False when the text was in the set already.
-    bool insert(const QString& text) { return m_set.insert(view(text)).second; }
-    bool contains(const QString& text) const { return m_set.contains(view(text)); }
+    explicit TextSet(qsizetype expected) {
+        std::size_t size = 16;
+        while (size < std::size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+    }
+    // False when an equal text was in the set already.
+    bool insert(const QString& text) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = TextHash{}(view(text)) & mask;; i = (i + 1) & mask) {
+            if (!m_slots[i]) {
+                m_slots[i] = &text;
+                return true;
+            }
+            if (*m_slots[i] == text)
+                return false;
+        }
+    }
 
 private:
-    static std::u16string_view view(const QString& text) {
-        return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-    }
-    std::unordered_set<std::u16string_view> m_set;
+    std::vector<const QString*> m_slots;
 };
 
 template <typename T, typename Key> bool allDifferent(const QList<T>& items, Key key) {
@@ -53,29 +76,39 @@ bool isValidRecipe(const Recipe& recipe) {
     return std::all_of(recipe.ingredients.cbegin(), recipe.ingredients.cend(), isValidIngredient);
 }
 
-// Whether texts are valid day keys in the device's zone, looked up once per distinct text:
-// thousands of entries share a few hundred days.
+// The day keys found valid in one time zone, kept across checks on this thread: whether a key
+// names a day of the calendar depends only on the zone, and a data set repeats the same few
+// thousand days on every change.
+struct ValidDays {
+    QByteArray zone;
+    std::unordered_set<std::u16string, TextHash, std::equal_to<>> days;
+};
+thread_local ValidDays validDays;
+
+// Whether texts are valid day keys in the device's zone, each distinct text checked once.
 class DayKeyCheck {
 public:
+    DayKeyCheck() {
+        if (validDays.zone != m_zone.id() || validDays.days.size() > 100000) {
+            validDays.zone = m_zone.id();
+            validDays.days.clear();
+        }
+    }
+
     bool operator()(const QString& text) {
         if (text == m_lastValid)
             return true;
-        if (m_valid.contains(text))
-            return remember(text);
-        if (!Dates::date(text, m_zone))
-            return false;
-        m_valid.insert(text);
-        return remember(text);
-    }
-
-private:
-    bool remember(const QString& text) {
+        if (!validDays.days.contains(view(text))) {
+            if (!Dates::date(text, m_zone))
+                return false;
+            validDays.days.emplace(view(text));
+        }
         m_lastValid = text;
         return true;
     }
 
+private:
     QTimeZone m_zone = Dates::deviceZone();
-    TextSet m_valid;
     QString m_lastValid;
 };
 
