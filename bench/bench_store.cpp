@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     const double read = medianMs(9, [&] { (void)storage.readFile(file); });
     // Construction only: dropping the previous store's data is not part of a start.
     std::optional<Diary> loaded;
-    const double load = medianMs(5, [&] { loaded.reset(); }, [&] { loaded.emplace(file); });
+    const double load = medianMs(
+        5, [&] { loaded.reset(); }, [&] { loaded.emplace(file); });
     loaded.reset();
     std::printf("read the file (warm)                                        %9.2f ms\n", read);
     std::printf("load at start (read, decode, validate)                      %9.2f ms\n", load);

@@ -1,5 +1,6 @@
 #include "backupjson.h"
 
+#include "ingredientjson.h"
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "numbers.h"
@@ -512,4 +513,12 @@ QByteArray encodeBackup(const Backup& backup) {
     QByteArray bytes = w.take();
     bytes.append('\n');
     return bytes;
+}
+
+Ingredient decodeIngredient(element value, const JsonPath& path, JsonContext& context) {
+    return readIngredient(value, path, context);
+}
+
+void encodeIngredient(JsonWriter& writer, const Ingredient& ingredient) {
+    writeIngredient(writer, ingredient);
 }

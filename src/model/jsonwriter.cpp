@@ -9,6 +9,12 @@ JsonWriter::JsonWriter(qsizetype expectedSize) {
     m_data = m_buffer.data();
 }
 
+JsonWriter JsonWriter::compact(qsizetype expectedSize) {
+    JsonWriter writer(expectedSize);
+    writer.m_compact = true;
+    return writer;
+}
+
 JsonWriter JsonWriter::continuation(qsizetype expectedSize, int depth) {
     JsonWriter writer(expectedSize);
     writer.m_depth = depth;
@@ -36,6 +42,8 @@ void JsonWriter::putAscii(std::string_view text) {
 }
 
 void JsonWriter::newline() {
+    if (m_compact)
+        return;
     const qsizetype length = 1 + 2 * m_depth;
     reserve(length);
     char* out = m_data + m_size;
@@ -101,14 +109,15 @@ void JsonWriter::key(std::string_view name) {
     m_size += qsizetype(name.size());
     put('"');
     put(':');
-    put(' ');
+    if (!m_compact)
+        put(' ');
     m_afterKey = true;
 }
 
 void JsonWriter::key(QStringView name) {
     beforeValue();
     putString(name);
-    putAscii(": ");
+    putAscii(m_compact ? ":" : ": ");
     m_afterKey = true;
 }
 
@@ -193,6 +202,11 @@ void JsonWriter::value(bool flag) {
 void JsonWriter::null() {
     beforeValue();
     putAscii("null");
+}
+
+void JsonWriter::rawValue(QByteArrayView json) {
+    beforeValue();
+    append(json);
 }
 
 void JsonWriter::putString(QStringView text) {

@@ -5,12 +5,14 @@
 #include <QStringView>
 #include <string_view>
 
-// Writes JSON pretty printed with two-space indentation. Callers write object members in the
-// order they want them (sorted, for the diary format). Numbers are written in the shortest
-// form that reads back to the same double.
+// Writes JSON pretty printed with two-space indentation, or compact without any white space.
+// Callers write object members in the order they want them (sorted, for the diary format).
+// Numbers are written in the shortest form that reads back to the same double.
 class JsonWriter {
 public:
     explicit JsonWriter(qsizetype expectedSize = 4096);
+    // A writer without line breaks, indentation or a space after member names.
+    static JsonWriter compact(qsizetype expectedSize = 4096);
     // A writer that continues an array open at `depth` after elements written elsewhere; its
     // output is joined to the other writer's with append().
     static JsonWriter continuation(qsizetype expectedSize, int depth);
@@ -29,6 +31,8 @@ public:
     void value(qint64 number);
     void value(bool flag);
     void null();
+    // A complete JSON value written elsewhere, as the next value.
+    void rawValue(QByteArrayView json);
 
     // Adds the output of a continuation writer.
     void append(QByteArrayView json);
@@ -50,4 +54,5 @@ private:
     int m_depth = 0;
     bool m_first = true;     // nothing written yet in the current object or array
     bool m_afterKey = false; // a member name was just written
+    bool m_compact = false;
 };

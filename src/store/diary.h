@@ -12,6 +12,9 @@
 // last error message. Lives on the main thread; holds no open file between operations.
 class Diary : public QObject {
     Q_OBJECT
+    // For the screens: the message to show, empty when there is none.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
 
 public:
     // The day's eaten nutrients: every nutrient some eaten entry states, summed, and whether
@@ -30,6 +33,10 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     // Screens set a message of their own or clear it when it was dismissed.
     void setError(const std::optional<QString>& message);
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool hasError() const { return m_error.has_value(); }
+    // The alert was dismissed.
+    Q_INVOKABLE void clearError() { setError(std::nullopt); }
 
     // Applies `edit` to a copy of the data and writes it. False (with `error` set) when the
     // store is unreadable, the result is invalid or the file cannot be written.

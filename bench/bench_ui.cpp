@@ -1,0 +1,115 @@
+// Speed of the app with the largest data set: process start to the first drawn frame of the
+// day screen, beside decoding and validating the diary file and the start of an empty Qt
+// Quick window; and the time from a tap on an entry's eaten toggle to the redrawn screen.
+// Measures and prints; never fails on a missed goal.
+
+#include "backupjson.h"
+#include "benchutil.h"
+#include "clock.h"
+#include "dayscreen.h"
+#include "diary.h"
+#include "largediary.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
+
+namespace {
+
+// Wall time from starting `program` until it reports its first frame, median of `runs`.
+double startToFirstFrame(const QString& program, const QProcessEnvironment& environment, int runs) {
+    return medianMs(runs, [&] {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        process.waitForFinished(60000);
+        if (!process.readAllStandardOutput().contains("first frame"))
+            std::printf("  %s did not report a frame\n", qPrintable(program));
+    });
+}
+
+void report(const char* what, double value, const char* unit, double goal) {
+    std::printf("%-62s %8.2f %-2s goal <= %.2f  %s\n", what, value, unit, goal,
+                value <= goal ? "PASS" : "MISS");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    QTemporaryDir root;
+    const QString file = root.filePath("Kostkladde/Diary.json");
+    const Backup large = largeDiary();
+    const QByteArray bytes = encodeBackup(large);
+    Storage storage;
+    if (!storage.createDirectory(root.filePath("Kostkladde")) ||
+        !storage.writeAtomically(file, bytes))
+        return 1;
+    std::printf("diary file: %.1f MB, %lld entries\n", double(bytes.size()) / 1e6,
+                static_cast<long long>(large.entries.size()));
+
+    // Start-up.
+    const double decode = medianMs(5, [&] {
+        const auto read = storage.readFile(file);
+        (void)decodeBackup(*read)->validated();
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+    environment.insert(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")));
+    const double empty = startToFirstFrame(QStringLiteral(KK_EMPTY_WINDOW), environment, 5);
+    const double start = startToFirstFrame(QStringLiteral(KK_APP), environment, 5);
+    std::printf("read + decode + validate the diary file                        %8.2f ms\n",
+                decode);
+    std::printf("start of an empty Qt Quick window to its first frame           %8.2f ms\n", empty);
+    std::printf("start of the app to the first frame of the day screen          %8.2f ms\n", start);
+    report("app start / (decode + empty window)", start / (decode + empty), "x", 1.5);
+
+    // A tap on the eaten toggle of an entry on the shown day, to the next drawn frame.
+    Diary diary(file);
+    Clock clock;
+    const DayKey lastDay = large.entries.last().date;
+    clock.setFixedNow(Dates::date(lastDay));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
+    engine.setInitialProperties({{QStringLiteral("diary"), QVariant::fromValue(&diary)},
+                                 {QStringLiteral("clock"), QVariant::fromValue(&clock)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* screen = window ? window->findChild<DayScreen*>() : nullptr;
+    if (!screen) {
+        std::printf("the day screen did not load\n");
+        return 1;
+    }
+    auto waitForFrame = [&] {
+        QEventLoop loop;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        window->requestUpdate();
+        loop.exec();
+    };
+    waitForFrame();
+    const QString id = large.entries.last().id;
+    const double tap = medianMs(9, [&] {
+        screen->toggleEaten(id);
+        waitForFrame();
+    });
+    const double write = medianMs(9, [&] { (void)storage.writeAtomically(file, bytes); });
+    std::printf("tap on the eaten toggle to the redrawn screen                  %8.2f ms\n", tap);
+    std::printf("  of which the durable write of the file                       %8.2f ms\n", write);
+    std::printf("tap to redraw apart from the file write                        %8.2f ms\n",
+                tap - write);
+    return 0;
+}

@@ -1,0 +1,376 @@
+#include "friendssession.h"
+
+#include "diary.h"
+#include "sharedrecipe.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <algorithm>
+#include <qcoro/qcoronetworkreply.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString setUpFirst = QStringLiteral("Richte zuerst dein Freunde-Profil ein.");
+const QString unreachable = QStringLiteral("Der Freunde-Dienst ist gerade nicht erreichbar.");
+const QString badId =
+    QStringLiteral("Die Antwort des Freunde-Dienstes enthält eine ungültige Kennung.");
+const QString tooLarge = QStringLiteral("Die Antwort des Freunde-Dienstes ist zu groß.");
+
+constexpr int timeoutMilliseconds = 15000; // without progress
+constexpr qsizetype bodyLimit = 4 * 1024 * 1024;
+
+// The German sentence for a failed connection.
+QString transportMessage(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the request
+        return QStringLiteral("Der Freunde-Dienst hat nicht rechtzeitig geantwortet.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Der Server des Freunde-Dienstes wurde nicht gefunden.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral(
+            "Es konnte keine sichere Verbindung zum Freunde-Dienst hergestellt werden.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("Es besteht keine Internetverbindung.");
+    default:
+        return QStringLiteral("Die Verbindung zum Freunde-Dienst ist fehlgeschlagen.");
+    }
+}
+
+// The address of `route` below "v1/" of the endpoint's path. Each element becomes one path
+// segment with everything but unreserved characters percent-encoded, so "/", "?", "#" and "%"
+// in an id cannot change the route. Segments that percent-encoding cannot protect (empty,
+// "." and "..", which URLs resolve) give nothing.
+std::optional<QUrl> routeUrl(const QUrl& endpoint, const QStringList& route) {
+    QString path = endpoint.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += QStringLiteral("v1");
+    for (const QString& segment : route) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return std::nullopt;
+        path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    QUrl url = endpoint;
+    url.setPath(path, QUrl::StrictMode);
+    return url;
+}
+
+// The path segments below "v1/" (see routeUrl()).
+template <typename... Parts> QStringList route(const Parts&... parts) {
+    return {QString(parts)...};
+}
+
+} // namespace
+
+FriendsSession::FriendsSession(Options options, QObject* parent)
+    : QObject(parent), m_endpoint(std::move(options.endpoint)),
+      m_credentials(options.credentials ? std::move(options.credentials)
+                                        : std::make_shared<KeychainStore>()),
+      m_keys(options.keyDirectory, *m_credentials, options.storage),
+      m_network(options.network ? options.network : new QNetworkAccessManager(this)),
+      m_tls(std::move(options.tls)) {}
+
+FriendsSession::~FriendsSession() {
+    if (m_reply) {
+        // Nobody is resumed: the waiting operation would find the session gone.
+        m_reply->disconnect();
+        delete m_reply.get();
+    }
+}
+
+std::optional<QUrl> FriendsSession::parseEndpoint(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(decoder.decode(bytes)).trimmed();
+    if (decoder.hasError())
+        return std::nullopt;
+    // QUrl lower-cases the scheme, so the exact spelling is checked on the text.
+    if (!text.startsWith(QLatin1StringView("https:")))
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> FriendsSession::endpointFromResources(const Storage& storage) {
+    const auto path = storage.resource(QStringLiteral("endpoint"), QStringLiteral("txt"));
+    if (!path)
+        return std::nullopt;
+    const auto bytes = Storage(storage).readFile(*path);
+    if (!bytes)
+        return std::nullopt;
+    return parseEndpoint(*bytes);
+}
+
+void FriendsSession::setState(std::optional<FriendsSnapshot> state) {
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void FriendsSession::setBusy(bool busy) {
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void FriendsSession::setNotice(std::optional<QString> notice) {
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
+void FriendsSession::cancel() {
+    if (!m_reply)
+        return;
+    m_cancelling = true;
+    m_reply->abort();
+}
+
+QCoro::Task<bool> FriendsSession::perform(Operation operation) {
+    if (m_busy)
+        co_return false;
+    setBusy(true);
+    setNotice(std::nullopt);
+    const Result<void> outcome = co_await operation();
+    if (!outcome && !outcome.error().cancelled)
+        setNotice(outcome.error().error.message);
+    setBusy(false);
+    co_return outcome.has_value();
+}
+
+QCoro::Task<FriendsSession::Result<FriendsSession::Reply>>
+FriendsSession::request(QStringList route, Method method, std::optional<QByteArray> body,
+                        bool create) {
+    auto fail = [](const QString& message) { return std::unexpected(Failure{{message}}); };
+
+    // 1.–2. The service and the account key.
+    if (!m_endpoint)
+        co_return fail(setUpFirst);
+    const auto key = co_await m_keys.key(*m_endpoint, create);
+    if (!key)
+        co_return std::unexpected(Failure{key.error()});
+    if (!key->key)
+        co_return fail(setUpFirst);
+
+    // 3.–4. The request: no redirects (the key never goes elsewhere), no cookies.
+    const auto url = routeUrl(*m_endpoint, route);
+    if (!url)
+        co_return fail(badId);
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setRawHeader("Authorization", "Bearer " + key->key->toLatin1());
+    if (body)
+        request.setRawHeader("Content-Type", "application/json");
+    if (m_tls)
+        request.setSslConfiguration(*m_tls);
+
+    // 5. Send and wait; the body is read as it arrives, up to its limit.
+    const QByteArray verb = method == Method::get    ? QByteArrayLiteral("GET")
+                            : method == Method::post ? QByteArrayLiteral("POST")
+                                                     : QByteArrayLiteral("DELETE");
+    QNetworkReply* reply = body ? m_network->sendCustomRequest(request, verb, *body)
+                                : m_network->sendCustomRequest(request, verb);
+    m_reply = reply;
+    m_cancelling = false;
+    QByteArray received;
+    bool overLimit = false;
+    auto take = [&] {
+        if (overLimit || !reply->isOpen())
+            return;
+        received += reply->read(bodyLimit + 1 - received.size());
+        if (received.size() > bodyLimit || reply->bytesAvailable() > 0) {
+            overLimit = true;
+            // Not from within the reply's own signal.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    co_await reply;
+    take();
+    reply->disconnect();
+    reply->deleteLater();
+    const bool cancelled = m_cancelling;
+    m_cancelling = false;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (cancelled)
+        co_return std::unexpected(Failure{{}, true});
+    if (overLimit) {
+        if (status == 401)
+            setState(std::nullopt);
+        co_return fail(tooLarge);
+    }
+    // Failures below HTTP (connection, TLS, time-out) have codes below 200.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        co_return fail(transportMessage(error));
+
+    // 6. Success.
+    if (status >= 200 && status <= 299)
+        co_return Reply{received};
+
+    // 7. Everything else, and an answer that is not HTTP.
+    if (status == 401)
+        setState(std::nullopt);
+    co_return fail(FriendsJson::decodeServerError(received).value_or(unreachable));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::reload() {
+    const auto reply = co_await request(route(u"state"_s), Method::get, std::nullopt, false);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    const auto state = FriendsJson::decodeState(reply->body);
+    if (!state)
+        co_return std::unexpected(Failure{state.error()});
+    setState(*state);
+    co_return Result<void>{};
+}
+
+// Each operation below runs its steps under perform(). The steps are member coroutines that
+// take their arguments by value, so everything they use lives in their own frame. The closure
+// is named before the co_await: GCC 12 destroys a closure (or any aggregate) built inside a
+// co_await expression twice.
+
+QCoro::Task<> FriendsSession::refresh() {
+    if (!isConfigured() || m_busy)
+        co_return;
+    Operation steps = [this] { return refreshSteps(); };
+    co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::refreshSteps() {
+    const auto key = co_await m_keys.key(*m_endpoint, false);
+    if (!key)
+        co_return std::unexpected(Failure{key.error()});
+    if (!key->key)
+        co_return Result<void>{}; // no profile yet: nothing to ask the service
+    co_return co_await reload();
+}
+
+QCoro::Task<> FriendsSession::registerProfile(QString name) {
+    Operation steps = [this, name] { return registerSteps(name); };
+    co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::registerSteps(QString name) {
+    const auto reply =
+        co_await request(route(u"profile"_s), Method::post, FriendsJson::nameBody(name), true);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (const auto account = FriendsJson::decodeAccount(reply->body); !account)
+        co_return std::unexpected(Failure{account.error()});
+    co_return co_await reload();
+}
+
+QCoro::Task<> FriendsSession::invite(QString code) {
+    Operation steps = [this, code] { return inviteSteps(code); };
+    co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::inviteSteps(QString code) {
+    const auto reply = co_await request(route(u"requests"_s), Method::post,
+                                        FriendsJson::inviteBody(code), false);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (const auto ok = FriendsJson::decodeReply(reply->body); !ok)
+        co_return std::unexpected(Failure{ok.error()});
+    setNotice(u"Freundesanfrage verschickt."_s);
+    co_return Result<void>{};
+}
+
+QCoro::Task<> FriendsSession::respond(QString id, bool accept) {
+    Operation steps = [this, id, accept] { return respondSteps(id, accept); };
+    co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::respondSteps(QString id, bool accept) {
+    Result<Reply> reply;
+    if (accept)
+        reply = co_await request(route(u"requests"_s, id, u"accept"_s), Method::post,
+                                 std::nullopt, false);
+    else
+        reply = co_await request(route(u"requests"_s, id), Method::remove, std::nullopt, false);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (const auto ok = FriendsJson::decodeReply(reply->body); !ok)
+        co_return std::unexpected(Failure{ok.error()});
+    co_return co_await reload();
+}
+
+QCoro::Task<bool> FriendsSession::send(Recipe recipe, FriendPerson person, QString id) {
+    Operation steps = [this, recipe, person, id] { return sendSteps(recipe, person, id); };
+    co_return co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::sendSteps(Recipe recipe,
+                                                                    FriendPerson person,
+                                                                    QString id) {
+    const auto shared = SharedRecipe::from(recipe).encoded();
+    if (!shared)
+        co_return std::unexpected(Failure{shared.error()});
+    const auto reply = co_await request(route(u"inbox"_s), Method::post,
+                                        FriendsJson::deliveryBody(id, person.id, *shared), false);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (const auto ok = FriendsJson::decodeReply(reply->body); !ok)
+        co_return std::unexpected(Failure{ok.error()});
+    setNotice(u"Rezept an "_s + person.name + u" verschickt."_s);
+    co_return Result<void>{};
+}
+
+QCoro::Task<> FriendsSession::save(FriendRecipe item, Diary& diary) {
+    QPointer<Diary> store = &diary;
+    Operation steps = [this, item, store] { return saveSteps(item, store); };
+    co_await perform(std::move(steps));
+}
+
+QCoro::Task<FriendsSession::Result<void>> FriendsSession::saveSteps(FriendRecipe item,
+                                                                    QPointer<Diary> diary) {
+    // 1. The recipe as the sender shared it.
+    const auto reply =
+        co_await request(route(u"inbox"_s, item.id), Method::get, std::nullopt, false);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    const auto document = FriendsJson::parse(reply->body);
+    if (!document)
+        co_return std::unexpected(Failure{document.error()});
+    const auto shared = SharedRecipe::decode(document->root());
+    if (!shared)
+        co_return std::unexpected(Failure{FriendsJson::invalidAnswer(shared.error())});
+
+    // 2.–3. A recipe of the diary, named after the inbox item so it is saved only once.
+    auto recipe = shared->makeRecipe();
+    if (!recipe)
+        co_return std::unexpected(Failure{recipe.error()});
+    recipe->id = u"shared-"_s + item.id;
+
+    // 4.–5. Into the diary, unless an earlier attempt saved it already. A diary that refuses
+    // the change shows its own error, and the item stays in the inbox.
+    if (!diary)
+        co_return std::unexpected(Failure{{}, true});
+    const auto& recipes = diary->data().recipes;
+    const bool saved = std::any_of(recipes.cbegin(), recipes.cend(),
+                                   [&](const Recipe& r) { return r.id == recipe->id; });
+    if (!saved && !diary->change([&](Backup& data) { data.recipes.append(*recipe); }))
+        co_return Result<void>{};
+
+    // 6.–8. Out of the inbox, and the new state.
+    const auto removed =
+        co_await request(route(u"inbox"_s, item.id), Method::remove, std::nullopt, false);
+    if (!removed)
+        co_return std::unexpected(removed.error());
+    if (const auto ok = FriendsJson::decodeReply(removed->body); !ok)
+        co_return std::unexpected(Failure{ok.error()});
+    if (const auto reloaded = co_await reload(); !reloaded)
+        co_return reloaded;
+    setNotice(u"Rezept in deiner Sammlung gespeichert."_s);
+    co_return Result<void>{};
+}

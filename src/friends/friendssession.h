@@ -1,0 +1,142 @@
+#pragma once
+
+#include "accountkey.h"
+#include "apperror.h"
+#include "credentialstore.h"
+#include "friendsrecords.h"
+#include "recipe.h"
+#include "storage.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QStringList>
+#include <QUrl>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Diary;
+class QNetworkReply;
+
+// The client of the friends service, an HTTPS JSON interface under "v1/" through which users
+// find each other by friend code and send each other recipes. One object for the whole app,
+// on the main thread. One operation runs at a time (`busy`); its outcome for the user is in
+// `notice`. No operation throws or fails outward: every failure ends in `notice` (or, when
+// saving into the diary fails, in the diary's error).
+class FriendsSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool isConfigured READ isConfigured CONSTANT)
+
+public:
+    struct Options {
+        // The service's base address; nothing when the app has none (not configured).
+        std::optional<QUrl> endpoint;
+        // Where key files are kept (AccountKeys::keyDirectory()).
+        QString keyDirectory;
+        // Where the key is kept first; nothing for the system's credential store.
+        std::shared_ptr<CredentialStore> credentials;
+        // The HTTP client; nothing for one of the session's own. Requests are made with
+        // `tls`, so a manager must not be shared with requests of another trust
+        // configuration (it reuses TLS sessions).
+        QNetworkAccessManager* network = nullptr;
+        // The certificates the service is trusted by; nothing for the system's.
+        std::optional<QSslConfiguration> tls;
+        Storage storage;
+    };
+
+    explicit FriendsSession(Options options, QObject* parent = nullptr);
+    // An operation still waiting when the session goes away is never resumed.
+    ~FriendsSession() override;
+
+    // The address in the app resource "endpoint.txt": trimmed, parsed as a URL, accepted only
+    // with the scheme "https" (exactly) and a host.
+    static std::optional<QUrl> parseEndpoint(QByteArrayView text);
+    static std::optional<QUrl> endpointFromResources(const Storage& storage = Storage());
+
+    const std::optional<QUrl>& endpoint() const { return m_endpoint; }
+    bool isConfigured() const { return m_endpoint.has_value(); }
+    // The last state the service sent; nothing before the first answer, after an answer of
+    // null and after a 401 answer.
+    const std::optional<FriendsSnapshot>& state() const { return m_state; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& notice() const { return m_notice; }
+
+    // Loads `state`, when configured, idle and an account key exists.
+    QCoro::Task<> refresh();
+    // Creates the user's profile with `name` as typed (the only operation that may create the
+    // account key), then reloads `state`.
+    QCoro::Task<> registerProfile(QString name);
+    // Sends a friend request to the owner of `code`, passed through unchanged.
+    QCoro::Task<> invite(QString code);
+    // Accepts or declines the friend request `id`, then reloads `state`.
+    QCoro::Task<> respond(QString id, bool accept);
+    // Delivers a copy of `recipe` into the inbox of `person`; `id` names the delivery, so a
+    // retry carries the id of the first attempt. True when delivered.
+    QCoro::Task<bool> send(Recipe recipe, FriendPerson person, QString id);
+    // Copies an inbox recipe into `diary` (once, as "shared-" + the item's id), removes it
+    // from the inbox and reloads `state`.
+    QCoro::Task<> save(FriendRecipe item, Diary& diary);
+
+    // Ends the running exchange; its operation stops without a notice.
+    void cancel();
+
+Q_SIGNALS:
+    void stateChanged();
+    void busyChanged();
+    void noticeChanged();
+
+private:
+    // Why an operation stopped: the message for the user, or a cancellation, which shows none.
+    struct Failure {
+        AppError error;
+        bool cancelled = false;
+    };
+    template <typename T> using Result = std::expected<T, Failure>;
+    // The body of a successful (2xx) answer.
+    struct Reply {
+        QByteArray body;
+    };
+    using Operation = std::function<QCoro::Task<Result<void>>()>;
+    enum class Method { get, post, remove };
+
+    // Runs `operation` under `busy` and turns its failure into `notice`; false when it did
+    // not complete or was not started because another one runs.
+    QCoro::Task<bool> perform(Operation operation);
+    // One exchange with the service: `route` is the path below "v1/", one element per path
+    // segment (ids from the service stay single segments).
+    QCoro::Task<Result<Reply>> request(QStringList route, Method method,
+                                       std::optional<QByteArray> body, bool create);
+    // Loads and publishes the state.
+    QCoro::Task<Result<void>> reload();
+
+    // The steps of the public operations.
+    QCoro::Task<Result<void>> refreshSteps();
+    QCoro::Task<Result<void>> registerSteps(QString name);
+    QCoro::Task<Result<void>> inviteSteps(QString code);
+    QCoro::Task<Result<void>> respondSteps(QString id, bool accept);
+    QCoro::Task<Result<void>> sendSteps(Recipe recipe, FriendPerson person, QString id);
+    QCoro::Task<Result<void>> saveSteps(FriendRecipe item, QPointer<Diary> diary);
+
+    void setState(std::optional<FriendsSnapshot> state);
+    void setBusy(bool busy);
+    void setNotice(std::optional<QString> notice);
+
+    std::optional<QUrl> m_endpoint;
+    std::shared_ptr<CredentialStore> m_credentials;
+    AccountKeys m_keys;
+    QNetworkAccessManager* m_network;
+    std::optional<QSslConfiguration> m_tls;
+
+    std::optional<FriendsSnapshot> m_state;
+    bool m_busy = false;
+    std::optional<QString> m_notice;
+
+    QPointer<QNetworkReply> m_reply; // the exchange in flight
+    bool m_cancelling = false;
+};

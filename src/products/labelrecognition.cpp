@@ -1,0 +1,579 @@
+#include "labelrecognition.h"
+
+#include <QPainter>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Orientation
+
+using T = QImageIOHandler::Transformation;
+
+// EXIF orientation value → the turn and mirroring that shows the image upright.
+constexpr std::array<QImageIOHandler::Transformation, 9> exifTransformations{
+    T::TransformationNone,           // (no value 0)
+    T::TransformationNone,           // 1 up
+    T::TransformationMirror,         // 2 up mirrored
+    T::TransformationRotate180,      // 3 down
+    T::TransformationFlip,           // 4 down mirrored
+    T::TransformationFlipAndRotate90, // 5 left mirrored
+    T::TransformationRotate90,       // 6 right
+    T::TransformationMirrorAndRotate90, // 7 right mirrored
+    T::TransformationRotate270,      // 8 left
+};
+
+// ---------------------------------------------------------------------------------------------
+// Image preparation
+
+// Text line heights, in pixels, of the readings whose figures must agree.
+static std::vector<double> readingLineHeights = [] {
+    std::vector<double> v;
+    for (const QString& t : qEnvironmentVariable("KK_TARGET", "36,44").split(u','))
+        v.push_back(t.toDouble());
+    return v;
+}();
+// The largest image handed to the engine, in pixels (a 12-megapixel photo is scaled down).
+constexpr double maximumPixels = 9e6;
+// The longer side of the copy used to find the text lines and their slant.
+constexpr int analysisSide = 2000;
+
+// Grey scale, dark text on a light ground, the ground evened out (uneven light, shadows) and
+// the contrast stretched from the 1st to the 99th percentile of brightness.
+QImage normalisedGrey(const QImage& image) {
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const int w = grey.width(), h = grey.height();
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            ++histogram[line[x]];
+    }
+    auto percentile = [](const auto& counts, qint64 total, double share) {
+        qint64 seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += counts[v];
+            if (double(seen) >= share * double(total))
+                return v;
+        }
+        return 255;
+    };
+    // The ground covers most of a table: a dark median means light text on a dark ground.
+    if (percentile(histogram, qint64(w) * h, 0.5) < 128)
+        grey.invertPixels();
+
+    // The ground's brightness per block (its 90th percentile, above the ink), smoothed and
+    // spread over the image; every pixel is then divided by it.
+    const int block = std::max(16, std::min(w, h) / 16);
+    const int bw = (w + block - 1) / block, bh = (h + block - 1) / block;
+    QImage ground(bw, bh, QImage::Format_Grayscale8);
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            std::array<int, 256> counts{};
+            int n = 0;
+            for (int y = by * block; y < std::min(h, (by + 1) * block); ++y) {
+                const uchar* line = grey.constScanLine(y);
+                for (int x = bx * block; x < std::min(w, (bx + 1) * block); ++x, ++n)
+                    ++counts[line[x]];
+            }
+            ground.scanLine(by)[bx] = uchar(std::max(1, percentile(counts, n, 0.9)));
+        }
+    }
+    ground = ground.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    histogram.fill(0);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = grey.scanLine(y);
+        const uchar* light = ground.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            line[x] = uchar(std::min(255, line[x] * 255 / std::max<int>(1, light[x])));
+            ++histogram[line[x]];
+        }
+    }
+
+    int low = percentile(histogram, qint64(w) * h, 0.01);
+    int high = percentile(histogram, qint64(w) * h, 0.99);
+    if (high - low < 8) {
+        low = 0;
+        high = 255;
+    }
+    std::array<uchar, 256> map{};
+    for (int v = 0; v < 256; ++v)
+        map[v] = uchar(std::clamp((v - low) * 255 / (high - low), 0, 255));
+    for (int y = 0; y < h; ++y) {
+        uchar* line = grey.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = map[line[x]];
+    }
+    return grey;
+}
+
+// `image` turned by `degrees` (clockwise) and scaled by `factor`, on a white ground.
+QImage turnedAndScaled(const QImage& image, double degrees, double factor) {
+    QTransform transform;
+    transform.scale(factor, factor);
+    transform.rotate(degrees);
+    const QRectF bounds = transform.mapRect(QRectF(image.rect()));
+    QImage canvas(qMax(1, qRound(bounds.width())), qMax(1, qRound(bounds.height())),
+                  QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-bounds.topLeft());
+    painter.setTransform(transform, true);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return canvas.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine
+
+// One Tesseract engine per thread, started on first use (about 0.3 s) and kept.
+tesseract::TessBaseAPI* engine() {
+    static std::once_flag threads;
+    std::call_once(threads, [] {
+        // Tesseract's networks ask OpenMP for many threads; on a phone's few cores that costs
+        // several times the time of one thread. Keep every parallel region to one thread.
+        omp_set_max_active_levels(0);
+    });
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+    thread_local bool failed = false;
+    if (!api && !failed) {
+        auto fresh = std::make_unique<tesseract::TessBaseAPI>();
+        // The dictionaries are off: figures and units must be read as printed, not as words.
+        const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg",
+                                             "debug_file"};
+        const std::vector<std::string> values{"0", "0", "/dev/null"};
+        if (fresh->Init(KK_TESSDATA, "deu+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                        &values, false) == 0)
+            api = std::move(fresh);
+        else
+            failed = true;
+    }
+    return api.get();
+}
+
+struct Analysis {
+    double deskewDegrees = 0; // clockwise turn that levels the text lines
+    double lineHeight = 0;    // median text line height in pixels, 0 when none found
+};
+
+// Finds the text lines with the engine's layout analysis: their slant and typical height.
+Analysis analyse(tesseract::TessBaseAPI& api, const QImage& grey) {
+    Analysis result;
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api.SetSourceResolution(300);
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    if (!it)
+        return result;
+    tesseract::Orientation orientation;
+    tesseract::WritingDirection direction;
+    tesseract::TextlineOrder order;
+    float deskew = 0;
+    it->Orientation(&orientation, &direction, &order, &deskew);
+    // The engine gives the anti-clockwise turn in radians; QTransform turns clockwise.
+    result.deskewDegrees = -double(deskew) * 180.0 / M_PI;
+    std::vector<int> heights;
+    do {
+        int left, top, right, bottom;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            heights.push_back(bottom - top);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        result.lineHeight = heights[heights.size() / 2];
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the figures
+
+// One recognised character and its box in pixels (y down).
+struct Glyph {
+    QString text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    bool isDigit() const { return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9'; }
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+using Word = QList<Glyph>;
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+bool isUnitWord(const Word& word) {
+    QString text;
+    for (const Glyph& g : word)
+        text += g.text;
+    text = text.toLower();
+    return text == u"g" || text == u"mg" || text == u"kcal" || text == u"kj" || text == u"ml";
+}
+
+// Sizes of the digits on the page, the yardstick for the corrections below.
+struct DigitSize {
+    double width = 0, height = 0;
+};
+
+DigitSize digitSize(const QList<QList<Word>>& lines) {
+    std::vector<double> widths, heights;
+    for (const QList<Word>& line : lines)
+        for (const Word& word : line)
+            for (const Glyph& g : word)
+                if (g.isDigit()) {
+                    widths.push_back(g.width());
+                    heights.push_back(g.height());
+                }
+    if (widths.size() < 3)
+        return {};
+    return {median(widths), median(heights)};
+}
+
+// The words of one text line, corrected with the geometry of their characters. Without a
+// language model the engine confuses two things in nutrition tables:
+// - the unit "g" is read as the digit "9" ("6,8 g" → "6,89"). A "g" stands lower than the
+//   digits (its top at x-height, its tail below the base line); such a "9" at the end of a
+//   number that no unit follows becomes " g" again.
+// - a decimal comma or point is dropped ("8,4 g" → "84g"), which would give a figure ten or a
+//   hundred times too large. The lost character leaves a digit box too wide or a gap between
+//   two digits; such a number is replaced by "?", so that its row gives no value rather than a
+//   wrong one.
+// Letters run into a figure ("je100g") are set apart from it.
+QString correctedLine(const QList<Word>& words, DigitSize size) {
+    std::vector<double> tops, bottoms;
+    for (const Word& word : words)
+        for (const Glyph& g : word)
+            if (g.isDigit()) {
+                tops.push_back(g.top);
+                bottoms.push_back(g.bottom);
+            }
+    const bool measured = size.height > 0 && tops.size() >= 2;
+    const double top = measured ? median(tops) : 0, bottom = measured ? median(bottoms) : 0;
+
+    QStringList texts;
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const Word& word = words[w];
+        const bool unitFollows = w + 1 < words.size() && isUnitWord(words[w + 1]);
+        QString text;
+        bool lost = false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const Glyph& g = word[i];
+            if (measured && g.text == u"9" && i > 0 && i + 1 == word.size() && !unitFollows &&
+                g.top - top > 0.15 * size.height && g.bottom - bottom > 0.1 * size.height) {
+                text += QStringLiteral(" g");
+                continue;
+            }
+            if (measured && g.isDigit() && g.width() > 1.45 * size.width)
+                lost = true;
+            if (measured && i > 0 && g.isDigit() && word[i - 1].isDigit() &&
+                g.left - word[i - 1].right > 0.35 * size.height)
+                lost = true;
+            if (i > 0 && g.isDigit() && word[i - 1].text.size() == 1 &&
+                word[i - 1].text[0].isLetter())
+                text += QLatin1Char(' ');
+            text += g.text;
+        }
+        if (lost)
+            text = QStringLiteral("?");
+        // "ml" read as "mi" after a figure.
+        if (text == u"mi" && !texts.isEmpty() && !texts.last().isEmpty() &&
+            texts.last().back().isDigit())
+            text = QStringLiteral("ml");
+        texts.append(text);
+    }
+    return texts.join(QLatin1Char(' ')).simplified();
+}
+
+// The words of the line at `it`, character by character; leaves `it` where it was.
+QList<Word> lineWords(const tesseract::ResultIterator& it) {
+    QList<Word> words;
+    tesseract::ResultIterator glyphs(it);
+    do {
+        Word word;
+        do {
+            std::unique_ptr<char[]> utf8(glyphs.GetUTF8Text(tesseract::RIL_SYMBOL));
+            Glyph g;
+            if (utf8 && glyphs.BoundingBox(tesseract::RIL_SYMBOL, &g.left, &g.top, &g.right,
+                                           &g.bottom)) {
+                g.text = QString::fromUtf8(utf8.get());
+                word.append(g);
+            }
+        } while (!glyphs.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+                 glyphs.Next(tesseract::RIL_SYMBOL));
+        if (!word.isEmpty())
+            words.append(word);
+    } while (!glyphs.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+             glyphs.Next(tesseract::RIL_WORD));
+    return words;
+}
+
+} // namespace
+
+NutritionLabel consistentLabel(NutritionLabel label) {
+    const auto value = [&](Nutrient::Case n) { return label.values.value(n); };
+    const auto grams = [&](Nutrient::Case n) { return value(n).value_or(0); };
+    // Sugars are part of the carbohydrates.
+    if (value(Nutrient::sugars) && value(Nutrient::carbohydrates) &&
+        grams(Nutrient::sugars) > grams(Nutrient::carbohydrates) + 0.05) {
+        label.values.remove(Nutrient::sugars);
+        label.values.remove(Nutrient::carbohydrates);
+    }
+    bool consistent = true;
+    // 100 g hold at most 100 g of fat, carbohydrates, protein, fibre and salt together.
+    const double mass = grams(Nutrient::fat) + grams(Nutrient::carbohydrates) +
+                        grams(Nutrient::protein) + grams(Nutrient::fiber) + grams(Nutrient::salt);
+    if (mass > 100.5)
+        consistent = false;
+    // The energy of the nutrients that are known (9 kcal per g fat, 4 per g carbohydrates and
+    // protein, 2 per g fibre) cannot exceed the stated energy; with all three main nutrients
+    // known it must come close to it.
+    if (const auto kcal = label.values.value(QStringView(u"kcal"))) {
+        const double fromNutrients = 9 * grams(Nutrient::fat) +
+                                     4 * grams(Nutrient::carbohydrates) +
+                                     4 * grams(Nutrient::protein) + 2 * grams(Nutrient::fiber);
+        const double tolerance = 0.15 * std::max(*kcal, fromNutrients) + 20;
+        const bool complete = value(Nutrient::fat) && value(Nutrient::carbohydrates) &&
+                              value(Nutrient::protein);
+        if (fromNutrients > *kcal + tolerance ||
+            (complete && std::abs(fromNutrients - *kcal) > tolerance))
+            consistent = false;
+    }
+    if (!consistent)
+        label.values = NutrientMap();
+    return label;
+}
+
+int labelOrientation(QImageIOHandler::Transformations transformation) {
+    for (int value = 1; value <= 8; ++value)
+        if (transformation == exifTransformations[value])
+            return value;
+    return 1;
+}
+
+QImage orientedImage(const QImage& image, int orientation) {
+    if (orientation < 1 || orientation > 8)
+        orientation = 1;
+    const QImageIOHandler::Transformations t = exifTransformations[orientation];
+    // Mirror first, then turn, as image readers apply these flags.
+    QImage result = image.mirrored(t.testFlag(T::TransformationMirror),
+                                   t.testFlag(T::TransformationFlip));
+    if (t.testFlag(T::TransformationRotate90))
+        result = result.transformed(QTransform().rotate(90));
+    return result;
+}
+
+QStringList labelLines(const QList<LabelPiece>& pieces) {
+    QList<LabelPiece> sorted = pieces;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const LabelPiece& a, const LabelPiece& b) {
+        return a.box.centerY() > b.box.centerY();
+    });
+    QList<QList<LabelPiece>> rows;
+    for (const LabelPiece& piece : sorted) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const QList<LabelPiece>& r) {
+            const LabelBox& first = r.first().box;
+            return std::abs(first.centerY() - piece.box.centerY()) <=
+                   0.55 * std::min(first.height, piece.box.height);
+        });
+        if (row != rows.end())
+            row->append(piece);
+        else
+            rows.append({piece});
+    }
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (QList<LabelPiece>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const LabelPiece& a, const LabelPiece& b) {
+            return a.box.x < b.box.x;
+        });
+        QStringList texts;
+        for (const LabelPiece& piece : row)
+            texts.append(piece.text);
+        lines.append(texts.join(QLatin1Char(' ')));
+    }
+    return lines;
+}
+
+namespace {
+
+// A photo made ready for the engine: upright, its slant and text size measured.
+struct Photo {
+    QImage upright;
+    Analysis analysis;
+    double analysisFactor = 1; // size of the analysed copy relative to `upright`
+};
+
+std::expected<Photo, AppError> preparePhoto(tesseract::TessBaseAPI& api, const QImage& image,
+                                            int orientation) {
+    Photo photo;
+    photo.upright = orientedImage(image, orientation);
+    // Slant and text size are found on a copy of moderate size.
+    photo.analysisFactor = std::min(
+        1.0, double(analysisSide) / std::max(photo.upright.width(), photo.upright.height()));
+    const QImage small = photo.analysisFactor < 1
+                             ? photo.upright.scaled(photo.upright.size() * photo.analysisFactor,
+                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : photo.upright;
+    photo.analysis = analyse(api, normalisedGrey(small));
+    return photo;
+}
+
+// Levels the photo, scales its text lines to `lineHeight` pixels and reads it.
+std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api,
+                                                     const Photo& photo, double lineHeight) {
+    double factor = 1;
+    if (photo.analysis.lineHeight > 0)
+        factor = std::clamp(lineHeight / (photo.analysis.lineHeight / photo.analysisFactor), 0.25,
+                            4.0);
+    const double pixels = double(photo.upright.width()) * photo.upright.height() * factor * factor;
+    if (pixels > maximumPixels)
+        factor *= std::sqrt(maximumPixels / pixels);
+    const double degrees =
+        std::abs(photo.analysis.deskewDegrees) < 0.05 ? 0 : photo.analysis.deskewDegrees;
+    const QImage prepared =
+        normalisedGrey(degrees == 0 && std::abs(factor - 1) < 0.02
+                           ? photo.upright
+                           : turnedAndScaled(photo.upright, degrees, factor));
+
+    // One uniform block: a table row, label and figures, comes back as one text line.
+    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), 1,
+                 int(prepared.bytesPerLine()));
+    api.SetSourceResolution(300);
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return std::unexpected(
+            AppError{QStringLiteral("Die Texterkennung konnte das Bild nicht auswerten.")});
+    }
+    QList<QList<Word>> lines;
+    QList<LabelBox> boxes;
+    const double width = prepared.width(), height = prepared.height();
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+        do {
+            int left, top, right, bottom;
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            lines.append(lineWords(*it));
+            boxes.append(LabelBox{left / width, 1 - bottom / height, (right - left) / width,
+                                  (bottom - top) / height});
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.Clear();
+    const DigitSize size = digitSize(lines);
+    QList<LabelPiece> pieces;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString text = correctedLine(lines[i], size);
+        if (!text.isEmpty())
+            pieces.append({text, boxes[i]});
+    }
+    return pieces;
+}
+
+std::expected<tesseract::TessBaseAPI*, AppError> startedEngine(const QImage& image) {
+    if (image.isNull() || image.width() < 8 || image.height() < 8)
+        return std::unexpected(AppError{QStringLiteral("Das Bild ist leer.")});
+    if (tesseract::TessBaseAPI* api = engine())
+        return api;
+    return std::unexpected(
+        AppError{QStringLiteral("Die Texterkennung konnte nicht gestartet werden.")});
+}
+
+// What the readings of one photo agree on: the basis (or ambiguity) that most readings found,
+// and each value that at least two readings found, when no reading found another figure.
+NutritionLabel agreed(const QList<NutritionLabel>& readings) {
+    const auto count = [&](const auto& same) {
+        return std::count_if(readings.begin(), readings.end(), same);
+    };
+    const qsizetype needed = std::min<qsizetype>(2, readings.size());
+    NutritionLabel result;
+    if (count([](const NutritionLabel& r) { return r.ambiguous; }) * 2 > readings.size()) {
+        result.ambiguous = true;
+        return result;
+    }
+    for (const NutritionLabel& reading : readings)
+        if (reading.unit && count([&](const NutritionLabel& r) { return r.unit == reading.unit; }) *
+                                    2 >
+                                readings.size())
+            result.unit = reading.unit;
+    if (!result.unit)
+        return result;
+    for (const NutritionLabel& reading : readings) {
+        if (reading.unit != result.unit)
+            continue;
+        reading.values.forEach([&](QStringView name, double value) {
+            const auto same = count([&](const NutritionLabel& r) {
+                return r.unit == result.unit && r.values.value(name) == value;
+            });
+            const auto other = count([&](const NutritionLabel& r) {
+                const auto v = r.values.value(name);
+                return v && *v != value;
+            });
+            if (same >= needed && other == 0)
+                result.values.set(name.toString(), value);
+        });
+    }
+    return result;
+}
+
+} // namespace
+
+std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& image,
+                                                                int orientation) {
+    const auto api = startedEngine(image);
+    if (!api)
+        return std::unexpected(api.error());
+    const auto photo = preparePhoto(**api, image, orientation);
+    if (!photo)
+        return std::unexpected(photo.error());
+    return readPhoto(**api, *photo, readingLineHeights.front());
+}
+
+std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
+                                                                int orientation) {
+    const auto api = startedEngine(image);
+    if (!api)
+        return std::unexpected(api.error());
+    const auto photo = preparePhoto(**api, image, orientation);
+    if (!photo)
+        return std::unexpected(photo.error());
+    // A figure is taken only when two readings at different text sizes agree on it: the
+    // engine's slips (a lost comma, one digit for another) rarely repeat at another size.
+    QList<NutritionLabel> readings;
+    for (const double lineHeight : readingLineHeights) {
+        const auto pieces = readPhoto(**api, *photo, lineHeight);
+        if (!pieces)
+            return std::unexpected(pieces.error());
+        readings.append(NutritionLabel::parse(labelLines(*pieces)));
+    }
+    return consistentLabel(agreed(readings));
+}
+
+QFuture<std::expected<NutritionLabel, AppError>> recognizeNutritionLabelAsync(QImage image,
+                                                                              int orientation) {
+    // One recognition thread: photos are read one after another, each engine costs memory.
+    // The thread (and with it its engine) ends after a while without work.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(60000);
+        return p;
+    }();
+    return QtConcurrent::run(pool, [image = std::move(image), orientation] {
+        return recognizeNutritionLabel(image, orientation);
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "productreply.h"
+
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Why a lookup gave no product: one of the sentences of ProductMessages for the user, or the
+// cancellation of the request because its ProductLookup went away (then nothing is shown and
+// the caller stops quietly; `error` is empty).
+struct LookupFailure {
+    AppError error;
+    bool cancelled = false;
+
+    bool operator==(const LookupFailure&) const = default;
+};
+
+using LookupResult = std::expected<ProductInfo, LookupFailure>;
+
+// The client of the Open Food Facts product database (API version 2): one HTTPS GET per
+// lookup, nothing kept between lookups. Requests run on the thread of the object (the main
+// thread) and are aborted when the object is destroyed, so the owner of a lookup (a form) ends
+// its requests by going away.
+class ProductLookup : public QObject {
+    Q_OBJECT
+
+public:
+    // `network` is shared and must outlive the lookup. Requests trust the system's
+    // certificate authorities unless setSslConfiguration() says otherwise.
+    explicit ProductLookup(QNetworkAccessManager* network, QObject* parent = nullptr);
+    ~ProductLookup() override;
+
+    // True for 8 to 14 characters, each an ASCII digit; nothing is trimmed.
+    static bool isValidBarcode(QStringView code);
+
+    // The build's base address of the product database (an HTTPS origin).
+    static QUrl defaultBaseAddress();
+    QUrl baseAddress() const { return m_baseAddress; }
+    void setBaseAddress(const QUrl& origin) { m_baseAddress = origin; }
+
+    // TLS settings of the requests (tests add their own certificate authority). Use one
+    // network access manager per trust configuration: a manager reuses TLS sessions.
+    void setSslConfiguration(const QSslConfiguration& configuration);
+
+    // How long a transfer may stand still before it fails (15 s).
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+
+    // The request's User-Agent: "Kostkladde/<version> (<operating system>)".
+    static QByteArray userAgent();
+
+    // Largest reply body read; a larger one counts as the database being unreachable.
+    static constexpr qint64 maximumBodySize = 4 * 1024 * 1024;
+
+    // Looks the product up: its values, or why there are none.
+    QCoro::Task<LookupResult> fetch(QString code);
+
+private:
+    struct Running;
+    // The request address for `code`, or nothing when the base address is no HTTPS origin.
+    std::optional<QUrl> requestAddress(const QString& code) const;
+
+    QNetworkAccessManager* m_network;
+    QUrl m_baseAddress;
+    std::optional<QSslConfiguration> m_sslConfiguration;
+    std::chrono::milliseconds m_transferTimeout{15000};
+    QList<std::shared_ptr<Running>> m_running;
+};

@@ -1,0 +1,256 @@
+#include "dayscreen.h"
+
+#include "meals.h"
+#include "numbers.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+DayScreen::DayScreen(QObject* parent) : QObject(parent) {}
+
+void DayScreen::setDiary(Diary* diary) {
+    if (m_diary == diary)
+        return;
+    if (m_diary)
+        disconnect(m_diary, nullptr, this, nullptr);
+    m_diary = diary;
+    if (m_diary)
+        connect(m_diary, &Diary::dataChanged, this, &DayScreen::invalidate);
+    Q_EMIT diaryChanged();
+    invalidate();
+}
+
+void DayScreen::setClock(Clock* clock) {
+    if (m_clock == clock)
+        return;
+    if (m_clock)
+        disconnect(m_clock, nullptr, this, nullptr);
+    m_clock = clock;
+    if (m_clock)
+        connect(m_clock, &Clock::dayChanged, this, &DayScreen::invalidate);
+    Q_EMIT clockChanged();
+    invalidate();
+}
+
+void DayScreen::setDate(const QDateTime& date) {
+    if (m_date == date)
+        return;
+    m_date = date;
+    Q_EMIT dateChanged();
+    invalidate();
+}
+
+void DayScreen::invalidate() {
+    m_summary.reset();
+    Q_EMIT changed();
+}
+
+DayKey DayScreen::dayKey() const {
+    return Dates::key(m_date);
+}
+
+DayKey DayScreen::todayKey() const {
+    return Dates::key(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+}
+
+std::optional<double> DayScreen::goal(const Profile& profile) {
+    const std::optional<double> goal = readNumber(profile.goal);
+    if (!goal || !std::isfinite(*goal) || *goal <= 0)
+        return std::nullopt;
+    return goal;
+}
+
+const DayScreen::Summary& DayScreen::summary() const {
+    if (m_summary)
+        return *m_summary;
+    Summary summary;
+    if (m_diary) {
+        const DayKey day = dayKey();
+        summary.eaten = m_diary->eaten(day);
+        for (const MealEntry& entry : m_diary->data().entries) {
+            if (entry.date == day) {
+                summary.planned += entry.kcal;
+                summary.meals[std::size_t(entry.meal)].append(entry);
+            }
+        }
+        summary.goal = goal(m_diary->data().profile);
+        summary.nutrients = m_diary->eatenNutrition(day);
+    }
+    m_summary = summary;
+    return *m_summary;
+}
+
+QString DayScreen::eatenText() const {
+    return number(summary().eaten, 0) + QStringLiteral(" kcal");
+}
+
+QString DayScreen::plannedText() const {
+    return number(summary().planned, 0) + QStringLiteral(" kcal eingeplant");
+}
+
+double DayScreen::progressValue() const {
+    const Summary& s = summary();
+    return s.goal ? std::min(s.eaten, *s.goal) : 0;
+}
+
+QString DayScreen::goalText() const {
+    const Summary& s = summary();
+    if (!s.goal)
+        return {};
+    if (s.eaten <= *s.goal)
+        return number(*s.goal - s.eaten, 0) + QStringLiteral(" kcal bis zum Tagesziel");
+    return number(s.eaten - *s.goal, 0) + QStringLiteral(" kcal über dem Tagesziel");
+}
+
+QVariantMap DayScreen::nutrientValues() const {
+    QVariantMap values;
+    summary().nutrients.values.forEach(
+        [&](QStringView name, double grams) { values.insert(name.toString(), grams); });
+    return values;
+}
+
+bool DayScreen::showIncompleteNote() const {
+    const Summary& s = summary();
+    return !s.nutrients.values.isEmpty() && s.nutrients.incomplete;
+}
+
+QString DayScreen::repeatLabel() const {
+    return dayKey() == todayKey() ? QStringLiteral("Von gestern übernehmen")
+                                  : QStringLiteral("Vom Vortag übernehmen");
+}
+
+bool DayScreen::showToToday() const {
+    return dayKey() != todayKey();
+}
+
+QList<MealEntry> DayScreen::entries(Meal meal) const {
+    return summary().meals[std::size_t(meal)];
+}
+
+QVariantList DayScreen::sections() const {
+    QVariantList sections;
+    for (const Meal meal : allCases<Meal>()) {
+        QVariantList rows;
+        for (const MealEntry& entry : entries(meal)) {
+            rows.append(QVariantMap{
+                {QStringLiteral("id"), entry.id},
+                {QStringLiteral("name"), entry.name},
+                {QStringLiteral("detail"), entry.detail},
+                {QStringLiteral("kcalText"), number(entry.kcal, 0) + QStringLiteral(" kcal")},
+                {QStringLiteral("eaten"), entry.eaten},
+                {QStringLiteral("toggleLabel"), entry.eaten
+                                                    ? QStringLiteral("Als geplant markieren")
+                                                    : QStringLiteral("Als gegessen markieren")}});
+        }
+        sections.append(QVariantMap{{QStringLiteral("meal"), int(meal)},
+                                    {QStringLiteral("title"), mealTitle(meal)},
+                                    {QStringLiteral("rows"), rows}});
+    }
+    return sections;
+}
+
+void DayScreen::goToToday() {
+    setDate(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+}
+
+void DayScreen::toggleEaten(const QString& id) {
+    if (!m_diary)
+        return;
+    m_diary->change([&](Backup& backup) {
+        const auto it = std::find_if(backup.entries.begin(), backup.entries.end(),
+                                     [&](const MealEntry& e) { return e.id == id; });
+        if (it != backup.entries.end())
+            it->eaten = !it->eaten;
+    });
+}
+
+void DayScreen::deleteRows(int meal, const QVariantList& positions) {
+    if (!m_diary || meal < 0 || meal >= int(allCases<Meal>().size()))
+        return;
+    const QList<MealEntry> shown = entries(Meal(meal));
+    QSet<QString> ids;
+    for (const QVariant& position : positions) {
+        const int index = position.toInt();
+        if (index >= 0 && index < shown.size())
+            ids.insert(shown[index].id);
+    }
+    m_diary->change([&](Backup& backup) {
+        backup.entries.removeIf([&](const MealEntry& e) { return ids.contains(e.id); });
+    });
+}
+
+std::optional<QDateTime> DayScreen::previousDay() const {
+    const QDateTime local = m_date.toTimeZone(Dates::deviceZone());
+    const QDateTime previous = local.addDays(-1);
+    if (!previous.isValid())
+        return std::nullopt;
+    return previous;
+}
+
+QString DayScreen::previousDayKey() const {
+    const auto previous = previousDay();
+    return previous ? Dates::key(*previous) : QString();
+}
+
+QList<MealEntry> DayScreen::previousDayEntries() const {
+    QList<MealEntry> result;
+    const QString day = previousDayKey();
+    if (!m_diary || day.isEmpty())
+        return result;
+    for (const MealEntry& entry : m_diary->data().entries)
+        if (entry.date == day)
+            result.append(entry);
+    return result;
+}
+
+void DayScreen::addMeal(int meal) {
+    EntryDraft draft;
+    draft.meal = Meal(std::clamp(meal, 0, int(allCases<Meal>().size()) - 1));
+    m_draft = draft;
+    Q_EMIT sheetsChanged();
+}
+
+void DayScreen::clearDraft() {
+    m_draft.reset();
+    Q_EMIT sheetsChanged();
+}
+
+void DayScreen::setShowingRepeat(bool on) {
+    m_showingRepeat = on;
+    Q_EMIT sheetsChanged();
+}
+
+void DayScreen::setShowingShopping(bool on) {
+    m_showingShopping = on;
+    Q_EMIT sheetsChanged();
+}
+
+void DayScreen::setShowingScanner(bool on) {
+    m_showingScanner = on;
+    Q_EMIT sheetsChanged();
+}
+
+void DayScreen::scanned(const QString& barcode) {
+    EntryDraft draft;
+    draft.meal = Meal::snack;
+    draft.product = true;
+    draft.barcode = barcode;
+    m_scannedDraft = draft;
+}
+
+void DayScreen::enterProductByHand() {
+    EntryDraft draft;
+    draft.meal = Meal::snack;
+    draft.product = true;
+    m_scannedDraft = draft;
+}
+
+void DayScreen::scannerClosed() {
+    m_showingScanner = false;
+    if (m_scannedDraft) {
+        m_draft = m_scannedDraft;
+        m_scannedDraft.reset();
+    }
+    Q_EMIT sheetsChanged();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "clock.h"
+#include "diary.h"
+#include "entrydraft.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <array>
+
+// The logic of the day screen: one day of the diary (its summary against the daily goal and
+// its entries by meal), the edits the screen makes and the sheets it opens. Everything shown
+// is derived afresh from the store whenever the store, the day or today changes.
+class DayScreen : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Diary* diary READ diary WRITE setDiary NOTIFY diaryChanged)
+    Q_PROPERTY(Clock* clock READ clock WRITE setClock NOTIFY clockChanged)
+    Q_PROPERTY(QDateTime date READ date WRITE setDate NOTIFY dateChanged)
+
+    Q_PROPERTY(QString dayKey READ dayKey NOTIFY changed)
+    Q_PROPERTY(QString eatenText READ eatenText NOTIFY changed)
+    Q_PROPERTY(QString plannedText READ plannedText NOTIFY changed)
+    Q_PROPERTY(bool hasGoal READ hasGoal NOTIFY changed)
+    Q_PROPERTY(double progressValue READ progressValue NOTIFY changed)
+    Q_PROPERTY(double progressTotal READ progressTotal NOTIFY changed)
+    Q_PROPERTY(QString goalText READ goalText NOTIFY changed)
+    Q_PROPERTY(QVariantMap nutrientValues READ nutrientValues NOTIFY changed)
+    Q_PROPERTY(bool showIncompleteNote READ showIncompleteNote NOTIFY changed)
+    Q_PROPERTY(QString repeatLabel READ repeatLabel NOTIFY changed)
+    Q_PROPERTY(bool showToToday READ showToToday NOTIFY changed)
+    // Four sections in meal order: {meal, title, rows: [{id, name, detail, kcalText, eaten,
+    // toggleLabel}]}.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+
+    Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY sheetsChanged)
+    Q_PROPERTY(EntryDraft draft READ draft NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showingRepeat READ showingRepeat WRITE setShowingRepeat NOTIFY sheetsChanged)
+    Q_PROPERTY(
+        bool showingShopping READ showingShopping WRITE setShowingShopping NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showingScanner READ showingScanner WRITE setShowingScanner NOTIFY sheetsChanged)
+
+public:
+    // The summary of one day, kcal.
+    struct Summary {
+        double eaten = 0;
+        double planned = 0;
+        std::optional<double> goal;
+        Diary::EatenNutrition nutrients;
+        std::array<QList<MealEntry>, 4> meals; // the day's entries by meal, in stored order
+    };
+
+    explicit DayScreen(QObject* parent = nullptr);
+
+    Diary* diary() const { return m_diary; }
+    void setDiary(Diary* diary);
+    Clock* clock() const { return m_clock; }
+    void setClock(Clock* clock);
+    QDateTime date() const { return m_date; }
+    void setDate(const QDateTime& date);
+
+    DayKey dayKey() const;
+    const Summary& summary() const;
+    QString eatenText() const;
+    QString plannedText() const;
+    bool hasGoal() const { return summary().goal.has_value(); }
+    double progressValue() const;
+    double progressTotal() const { return summary().goal.value_or(0); }
+    QString goalText() const;
+    QVariantMap nutrientValues() const;
+    bool showIncompleteNote() const;
+    QString repeatLabel() const;
+    bool showToToday() const;
+    QVariantList sections() const;
+    // The day's entries of one meal, in stored order.
+    QList<MealEntry> entries(Meal meal) const;
+
+    // The goal in kcal read from the profile's text: a typed number, finite and above 0.
+    static std::optional<double> goal(const Profile& profile);
+
+    Q_INVOKABLE void goToToday();
+    // Inverts the eaten flag of the first entry with this id.
+    Q_INVOKABLE void toggleEaten(const QString& id);
+    // Removes the entries shown at these positions of a meal's section.
+    Q_INVOKABLE void deleteRows(int meal, const QVariantList& positions);
+
+    // The repeat sheet's source: the day before the shown one, and its entries of every meal.
+    std::optional<QDateTime> previousDay() const;
+    QList<MealEntry> previousDayEntries() const;
+    Q_INVOKABLE QString previousDayKey() const;
+
+    // Sheets.
+    bool hasDraft() const { return m_draft.has_value(); }
+    EntryDraft draft() const { return m_draft.value_or(EntryDraft{}); }
+    Q_INVOKABLE void addMeal(int meal);
+    Q_INVOKABLE void clearDraft();
+    bool showingRepeat() const { return m_showingRepeat; }
+    void setShowingRepeat(bool on);
+    bool showingShopping() const { return m_showingShopping; }
+    void setShowingShopping(bool on);
+    bool showingScanner() const { return m_showingScanner; }
+    void setShowingScanner(bool on);
+    // The scanner's two results; the add-meal sheet opens once the scanner sheet has closed.
+    Q_INVOKABLE void scanned(const QString& barcode);
+    Q_INVOKABLE void enterProductByHand();
+    Q_INVOKABLE void scannerClosed();
+
+Q_SIGNALS:
+    void diaryChanged();
+    void clockChanged();
+    void dateChanged();
+    void changed();
+    void sheetsChanged();
+
+private:
+    void invalidate();
+    DayKey todayKey() const;
+
+    QPointer<Diary> m_diary;
+    QPointer<Clock> m_clock;
+    QDateTime m_date = QDateTime::currentDateTime();
+    mutable std::optional<Summary> m_summary;
+
+    std::optional<EntryDraft> m_draft;
+    std::optional<EntryDraft> m_scannedDraft;
+    bool m_showingRepeat = false;
+    bool m_showingShopping = false;
+    bool m_showingScanner = false;
+};

@@ -1,0 +1,277 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kostkladde
+
+// "Mein Tag": the day's balance against the goal and its entries by meal.
+Page {
+    id: page
+    required property Diary diary
+    required property Clock clock
+    property alias date: screen.date
+    signal dateEdited(date date)
+
+    title: "Mein Tag"
+
+    DayScreen {
+        id: screen
+        objectName: "dayScreen"
+        diary: page.diary
+        clock: page.clock
+        onDateChanged: page.dateEdited(screen.date)
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            Label {
+                text: page.title
+                font.bold: true
+                font.pixelSize: 20
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "scanButton"
+                icon.source: Qt.resolvedUrl("../icons/barcode.viewfinder.svg")
+                icon.color: KostkladdeColors.accent
+                font.weight: Font.DemiBold
+                Accessible.name: "Produkt scannen"
+                ToolTip.text: "Produkt scannen"
+                onClicked: screen.showingScanner = true
+            }
+        }
+    }
+
+    Flickable {
+        id: scroll
+        objectName: "dayList"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: scroll.width
+            spacing: 12
+
+            KkSection {
+                Layout.fillWidth: true
+
+                KkDatePicker {
+                    objectName: "datePicker"
+                    width: parent.width
+                    label: "Datum"
+                    date: screen.date
+                    onPicked: (picked) => screen.date = picked
+                }
+                Button {
+                    objectName: "toTodayButton"
+                    visible: screen.showToToday
+                    text: "Zu heute"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: text
+                    onClicked: screen.goToToday()
+                }
+
+                // The day summary.
+                ColumnLayout {
+                    objectName: "summary"
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 10
+                    Item { implicitHeight: 8 }
+                    Label {
+                        text: "Tagesbilanz"
+                        font.bold: true
+                        font.pixelSize: 17
+                    }
+                    Label {
+                        objectName: "eatenLabel"
+                        text: screen.eatenText
+                        font.pixelSize: 34
+                        font.bold: true
+                    }
+                    Label {
+                        text: "Gegessen"
+                        color: KostkladdeColors.muted
+                    }
+                    ProgressBar {
+                        objectName: "goalProgress"
+                        visible: screen.hasGoal
+                        Layout.fillWidth: true
+                        from: 0
+                        to: screen.progressTotal
+                        value: screen.progressValue
+                        Accessible.name: "Tagesziel"
+                    }
+                    Label {
+                        objectName: "goalLabel"
+                        visible: screen.hasGoal
+                        text: screen.goalText
+                        font.pixelSize: 15
+                    }
+                    Label {
+                        objectName: "plannedLabel"
+                        text: screen.plannedText
+                        font.pixelSize: 15
+                        color: KostkladdeColors.muted
+                    }
+                    ColumnLayout {
+                        visible: Object.keys(screen.nutrientValues).length > 0
+                        Layout.fillWidth: true
+                        spacing: 6
+                        MenuSeparator { Layout.fillWidth: true }
+                        Label {
+                            text: "Nährwerte gegessen"
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                        }
+                        NutritionRows {
+                            Layout.fillWidth: true
+                            values: screen.nutrientValues
+                        }
+                        Label {
+                            visible: screen.showIncompleteNote
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: "Die Summe enthält nur Einträge mit Angaben zum jeweiligen Nährwert."
+                            font.pixelSize: 13
+                            color: KostkladdeColors.muted
+                        }
+                    }
+                    Item { implicitHeight: 8 }
+                }
+
+                Button {
+                    objectName: "repeatButton"
+                    text: screen.repeatLabel
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    icon.source: Qt.resolvedUrl("../icons/arrow.counterclockwise.svg")
+                    icon.color: KostkladdeColors.accent
+                    Accessible.name: text
+                    onClicked: screen.showingRepeat = true
+                }
+                Button {
+                    objectName: "shoppingButton"
+                    text: "Einkaufsliste"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    icon.source: Qt.resolvedUrl("../icons/cart.svg")
+                    icon.color: KostkladdeColors.accent
+                    Accessible.name: text
+                    onClicked: screen.showingShopping = true
+                }
+            }
+
+            Repeater {
+                objectName: "mealSections"
+                model: screen.sections
+
+                KkSection {
+                    id: section
+                    required property var modelData
+                    Layout.fillWidth: true
+                    header: modelData.title
+                    objectName: "section" + modelData.meal
+
+                    Repeater {
+                        model: section.modelData.rows
+                        KkDeletableRow {
+                            id: row
+                            required property var modelData
+                            required property int index
+                            objectName: "entryRow"
+                            width: parent ? parent.width : 0
+                            position: index
+                            onDeleteRequested: (position) => screen.deleteRows(section.modelData.meal, [position])
+
+                            RowLayout {
+                                width: parent ? parent.width : 0
+                                spacing: 8
+                                ColumnLayout {
+                                    spacing: 4
+                                    Layout.fillWidth: true
+                                    Label {
+                                        text: row.modelData.name
+                                        font.bold: true
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                    }
+                                    Label {
+                                        text: row.modelData.detail
+                                        font.pixelSize: 12
+                                        color: KostkladdeColors.muted
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                                Label {
+                                    text: row.modelData.kcalText
+                                    font.pixelSize: 15
+                                }
+                                ToolButton {
+                                    objectName: "eatenToggle"
+                                    icon.source: Qt.resolvedUrl(row.modelData.eaten ? "../icons/checkmark.circle.fill.svg"
+                                                                                    : "../icons/circle.svg")
+                                    icon.color: KostkladdeColors.accent
+                                    icon.width: 28
+                                    icon.height: 28
+                                    Accessible.name: row.modelData.toggleLabel
+                                    onClicked: screen.toggleEaten(row.modelData.id)
+                                }
+                            }
+                        }
+                    }
+                    Button {
+                        objectName: "addMealButton"
+                        text: "Mahlzeit hinzufügen"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        icon.source: Qt.resolvedUrl("../icons/plus.circle.svg")
+                        icon.color: KostkladdeColors.accent
+                        Accessible.name: text
+                        onClicked: screen.addMeal(section.modelData.meal)
+                    }
+                }
+            }
+            Item { implicitHeight: 16 }
+        }
+    }
+
+    // The sheets the buttons open; their screens arrive with their own work.
+    KkSheet {
+        objectName: "addMealSheet"
+        title: "Mahlzeit hinzufügen"
+        readonly property bool wanted: screen.hasDraft
+        onWantedChanged: wanted ? open() : close()
+        onReset: screen.clearDraft()
+    }
+    KkSheet {
+        objectName: "repeatSheet"
+        title: "Vortag"
+        readonly property bool wanted: screen.showingRepeat
+        onWantedChanged: wanted ? open() : close()
+        onReset: screen.showingRepeat = false
+    }
+    KkSheet {
+        objectName: "shoppingSheet"
+        title: "Einkaufsliste"
+        readonly property bool wanted: screen.showingShopping
+        onWantedChanged: wanted ? open() : close()
+        onReset: screen.showingShopping = false
+    }
+    KkSheet {
+        objectName: "scannerSheet"
+        title: "Barcode scannen"
+        cancelText: "Schließen"
+        readonly property bool wanted: screen.showingScanner
+        onWantedChanged: wanted ? open() : close()
+        onReset: screen.scannerClosed()
+    }
+}

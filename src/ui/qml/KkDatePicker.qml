@@ -1,0 +1,202 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kostkladde
+
+// A date field for the date only: its label and the date in German ("Di., 5. März 2024").
+// Tapping it opens a month grid (weeks from Monday) with the previous and next month;
+// days before `minimumDate` or after `maximumDate` (each optional: null) cannot be chosen.
+// Choosing a day emits picked(day) and then sets `date` unless the opener already did; the
+// chosen day keeps the time of day of the former `date`.
+ItemDelegate {
+    id: root
+
+    property string label: "Datum"
+    property date date
+    property var minimumDate: null
+    property var maximumDate: null
+    // "Now" for the mark of today; null: the moment the grid is opened.
+    property var today: null
+    readonly property alias popup: popup
+    readonly property alias month: month
+    readonly property string dateText: month.dateText(root.date)
+
+    signal picked(date date)
+
+    function openPicker() {
+        popup.openedAt = new Date()
+        month.date = isNaN(root.date.getTime()) ? month.today : root.date
+        popup.open()
+    }
+
+    function pick(day) {
+        const chosen = month.withDay(day, root.date)
+        popup.close()
+        root.picked(chosen)
+        if (root.date.getTime() !== chosen.getTime())
+            root.date = chosen
+    }
+
+    width: parent ? parent.width : implicitWidth
+    padding: 16
+    topPadding: 8
+    bottomPadding: 8
+    background: Item {}
+
+    Accessible.name: root.label
+    Accessible.description: root.dateText
+    onClicked: openPicker()
+
+    CalendarMonth {
+        id: month
+        selectedDate: root.date
+        today: root.today ? root.today : popup.openedAt
+        minimumDate: root.minimumDate ? root.minimumDate : new Date(NaN)
+        maximumDate: root.maximumDate ? root.maximumDate : new Date(NaN)
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        Label {
+            text: root.label
+            Layout.fillWidth: true
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "dateText"
+            text: root.dateText
+            color: KostkladdeColors.accent
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 6
+            bottomPadding: 6
+            background: Rectangle {
+                radius: 8
+                color: Qt.rgba(KostkladdeColors.accent.r, KostkladdeColors.accent.g, KostkladdeColors.accent.b, 0.12)
+            }
+        }
+    }
+
+    Popup {
+        id: popup
+        objectName: "datePickerPopup"
+        property date openedAt: new Date()
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 32 : 360, 360)
+        modal: true
+        focus: true
+        padding: 12
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle {
+            radius: 16
+            color: root.Material.dialogColor
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 4
+
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    objectName: "previousMonthButton"
+                    icon.source: Qt.resolvedUrl("../icons/chevron.left.svg")
+                    icon.color: enabled ? KostkladdeColors.accent : root.Material.hintTextColor
+                    enabled: month.hasPrevious
+                    Accessible.name: "Vorheriger Monat"
+                    onClicked: month.showPrevious()
+                }
+                Label {
+                    objectName: "monthTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: month.title
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                ToolButton {
+                    objectName: "nextMonthButton"
+                    icon.source: Qt.resolvedUrl("../icons/chevron.right.svg")
+                    icon.color: enabled ? KostkladdeColors.accent : root.Material.hintTextColor
+                    enabled: month.hasNext
+                    Accessible.name: "Nächster Monat"
+                    onClicked: month.showNext()
+                }
+            }
+
+            KkWeekGrid {
+                objectName: "weekdayHeader"
+                Layout.fillWidth: true
+                Repeater {
+                    model: month.weekdayNames
+                    Label {
+                        required property string modelData
+                        height: 28
+                        text: modelData
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: KostkladdeColors.muted
+                    }
+                }
+            }
+
+            KkWeekGrid {
+                id: dayGrid
+                objectName: "dayGrid"
+                Layout.fillWidth: true
+                Repeater {
+                    model: month.cells
+                    AbstractButton {
+                        id: cell
+                        required property var modelData
+                        readonly property bool blank: modelData.date === null
+                        height: 44
+                        enabled: !blank && modelData.enabled
+                        text: blank ? "" : String(modelData.day)
+                        Accessible.ignored: blank
+                        Accessible.name: blank ? "" : month.dateText(modelData.date)
+                        Accessible.selected: !blank && modelData.isSelected
+                        onClicked: root.pick(modelData.date)
+
+                        background: Item {
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: Math.min(parent.width, parent.height) - 4
+                                height: width
+                                radius: width / 2
+                                visible: !cell.blank && (cell.modelData.isToday || cell.modelData.isSelected)
+                                color: cell.modelData.isToday ? KostkladdeColors.today : "transparent"
+                                border.width: cell.modelData.isSelected ? 2 : 0
+                                border.color: KostkladdeColors.accent
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: 2
+                                radius: height / 2
+                                visible: cell.down
+                                color: root.Material.rippleColor
+                            }
+                        }
+                        contentItem: Text {
+                            text: cell.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: 16
+                            font.weight: cell.modelData.isSelected ? Font.Bold : Font.Normal
+                            color: cell.modelData.isToday ? KostkladdeColors.todayText
+                                 : cell.modelData.isSelected ? KostkladdeColors.accent
+                                 : root.Material.foreground
+                            opacity: cell.enabled || cell.blank ? 1 : 0.35
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kostkladde
+
+// The app's one window, phone-sized by default.
+ApplicationWindow {
+    id: window
+    required property Diary diary
+    required property Clock clock
+
+    width: 400
+    height: 860
+    minimumWidth: 360
+    visible: true
+    title: "Kostkladde"
+
+    Material.theme: KostkladdeColors.dark ? Material.Dark : Material.Light
+    Material.accent: KostkladdeColors.accent
+    Material.primary: KostkladdeColors.accent
+
+    RootView {
+        anchors.fill: parent
+        diary: window.diary
+        clock: window.clock
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kostkladde
+
+// The five tabs, each with its own navigation stack that keeps its depth, and the one alert
+// that shows the store's error.
+Item {
+    id: root
+    required property Diary diary
+    required property Clock clock
+
+    property int tab: 0
+    property date selectedDate: clock.now
+
+    readonly property var tabs: [
+        { title: "Mein Tag", symbol: "fork.knife" },
+        { title: "Kalender", symbol: "calendar" },
+        { title: "Rezepte", symbol: "book" },
+        { title: "Profil", symbol: "person.crop.circle" },
+        { title: "Freunde", symbol: "person.2" }
+    ]
+
+    function stack(index) {
+        return stacks.children[index]
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            id: stacks
+            objectName: "tabStacks"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: root.tab
+
+            StackView {
+                objectName: "stack0"
+                initialItem: DayView {
+                    diary: root.diary
+                    clock: root.clock
+                    date: root.selectedDate
+                    onDateEdited: (date) => root.selectedDate = date
+                }
+            }
+            StackView {
+                objectName: "stack1"
+                initialItem: PlaceholderView { title: "Kalender" }
+            }
+            StackView {
+                objectName: "stack2"
+                initialItem: PlaceholderView { title: "Rezepte" }
+            }
+            StackView {
+                objectName: "stack3"
+                initialItem: PlaceholderView { title: "Profil" }
+            }
+            StackView {
+                objectName: "stack4"
+                initialItem: PlaceholderView { title: "Freunde" }
+            }
+        }
+
+        TabBar {
+            id: tabBar
+            objectName: "tabBar"
+            Layout.fillWidth: true
+            currentIndex: root.tab
+            onCurrentIndexChanged: root.tab = currentIndex
+
+            Repeater {
+                model: root.tabs
+                TabButton {
+                    required property var modelData
+                    required property int index
+                    readonly property color tint: root.tab === index ? KostkladdeColors.accent
+                                                                     : KostkladdeColors.secondaryText
+                    objectName: "tab" + index
+                    text: modelData.title
+                    display: AbstractButton.TextUnderIcon
+                    icon.source: Qt.resolvedUrl("../icons/" + modelData.symbol + ".svg")
+                    icon.color: tint
+                    Material.foreground: tint
+                    font.pixelSize: 11
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: modelData.title
+                }
+            }
+        }
+    }
+
+    KkAlert {
+        id: alert
+        objectName: "errorAlert"
+        title: "Kostkladde"
+        message: root.diary.errorText
+        onDismissed: root.diary.clearError()
+    }
+
+    // The alert is shown while the store has an error; a new error raises it again.
+    function showError() {
+        if (root.diary.hasError && !alert.visible)
+            alert.open()
+    }
+    Connections {
+        target: root.diary
+        function onErrorChanged() { root.showError() }
+    }
+    Component.onCompleted: showError()
+}

@@ -1,0 +1,27 @@
+// Runs the Qt Quick tests of the screen toolkit in the German locale and the Material style.
+
+#include "numbers.h"
+
+#include <QLocale>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable() {
+        QLocale::setDefault(germanLocale());
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
+    // The static module keeps its qmldir and QML files under qrc:/Kostkladde.
+    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral(":/")); }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(toolkit, Setup)
+
+#include "tst_qml_toolkit.moc"

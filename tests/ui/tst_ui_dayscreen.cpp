@@ -1,0 +1,206 @@
+#include "dayscreen.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+
+MealEntry entry(const QString& id, const QString& date, Meal meal, double kcal, bool eaten,
+                std::optional<NutrientMap> nutrition = std::nullopt) {
+    MealEntry e;
+    e.id = id;
+    e.date = date;
+    e.meal = meal;
+    e.name = "Eintrag " + id;
+    e.kcal = kcal;
+    e.detail = "1 Portion";
+    e.eaten = eaten;
+    e.nutrition = nutrition;
+    return e;
+}
+
+// A store over a temporary file holding `entries` and a goal, a clock fixed at noon of
+// 5 March 2024 and the screen showing that day.
+struct Fixture {
+    QTemporaryDir root;
+    Diary diary{root.filePath("Kostkladde/Diary.json")};
+    Clock clock;
+    DayScreen screen;
+
+    explicit Fixture(const QList<MealEntry>& entries, const QString& goal = "2000") {
+        qputenv("TZ", "Europe/Berlin");
+        clock.setFixedNow(QDateTime(QDate(2024, 3, 5), QTime(12, 0), berlin));
+        Backup backup = Backup::empty();
+        backup.entries = entries;
+        backup.profile.goal = goal;
+        diary.replace(backup);
+        screen.setDiary(&diary);
+        screen.setClock(&clock);
+        screen.setDate(clock.now());
+    }
+};
+
+} // namespace
+
+class TestDayScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyDay() {
+        Fixture f({});
+        QCOMPARE(f.screen.eatenText(), QStringLiteral("0 kcal"));
+        QCOMPARE(f.screen.plannedText(), QStringLiteral("0 kcal eingeplant"));
+        QVERIFY(f.screen.nutrientValues().isEmpty());
+        QVERIFY(!f.screen.showIncompleteNote());
+        const QVariantList sections = f.screen.sections();
+        QCOMPARE(sections.size(), 4);
+        QStringList titles;
+        for (const QVariant& s : sections) {
+            titles << s.toMap().value("title").toString();
+            QVERIFY(s.toMap().value("rows").toList().isEmpty());
+        }
+        QCOMPARE(titles, QStringList({"Frühstück", "Mittagessen", "Abendessen", "Snacks"}));
+    }
+
+    void goalTexts_data() {
+        QTest::addColumn<QString>("goal");
+        QTest::addColumn<double>("eaten");
+        QTest::addColumn<bool>("hasGoal");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("over the goal")
+            << "2000" << 2150.0 << true << "150 kcal über dem Tagesziel" << 2000.0;
+        QTest::newRow("under the goal")
+            << "2000" << 1500.0 << true << "500 kcal bis zum Tagesziel" << 1500.0;
+        QTest::newRow("exactly at the goal")
+            << "2000" << 2000.0 << true << "0 kcal bis zum Tagesziel" << 2000.0;
+        QTest::newRow("decimal comma")
+            << " 1800,5 " << 1000.3 << true << "800 kcal bis zum Tagesziel" << 1000.3;
+        QTest::newRow("thousands point and comma") << "1.800,5" << 100.0 << false << "" << 0.0;
+        QTest::newRow("empty") << "" << 100.0 << false << "" << 0.0;
+        QTest::newRow("zero") << "0" << 100.0 << false << "" << 0.0;
+        QTest::newRow("negative") << "-2000" << 100.0 << false << "" << 0.0;
+        QTest::newRow("word") << "viel" << 100.0 << false << "" << 0.0;
+        QTest::newRow("infinite") << "1e400" << 100.0 << false << "" << 0.0;
+        QTest::newRow("grouped large")
+            << "2500" << 12345.4 << true << "9.845 kcal über dem Tagesziel" << 2500.0;
+    }
+    void goalTexts() {
+        QFETCH(QString, goal);
+        QFETCH(double, eaten);
+        QFETCH(bool, hasGoal);
+        QFETCH(QString, text);
+        QFETCH(double, progress);
+        Fixture f({entry("A", "2024-03-05", Meal::lunch, eaten, true)}, goal);
+        QCOMPARE(f.screen.hasGoal(), hasGoal);
+        QCOMPARE(f.screen.goalText(), text);
+        QCOMPARE(f.screen.progressValue(), progress);
+    }
+
+    void plannedCountsEveryEntryEatenOnlyEaten() {
+        const NutrientMap both{{Nutrient::protein, 10}, {Nutrient::fat, 5}};
+        Fixture f({entry("A", "2024-03-05", Meal::lunch, 500, false, both),
+                   entry("B", "2024-03-05", Meal::dinner, 300, true, both),
+                   entry("C", "2024-03-05", Meal::snack, 200.4, true,
+                         NutrientMap{{Nutrient::protein, 2.5}}),
+                   entry("D", "2024-03-04", Meal::lunch, 900, true, both)});
+        QCOMPARE(f.screen.eatenText(), QStringLiteral("500 kcal"));
+        QCOMPARE(f.screen.plannedText(), QStringLiteral("1.000 kcal eingeplant"));
+        QCOMPARE(f.screen.nutrientValues(), (QVariantMap{{"protein", 12.5}, {"fat", 5.0}}));
+        QVERIFY(f.screen.showIncompleteNote());
+    }
+
+    void toggleFirstEntryWithId() {
+        // Two entries share an id (a file edited by hand): only the first changes.
+        Fixture f({entry("A", "2024-03-05", Meal::lunch, 300, false),
+                   entry("B", "2024-03-05", Meal::lunch, 100, false)});
+        QSignalSpy changed(&f.screen, &DayScreen::changed);
+        f.screen.toggleEaten("B");
+        QCOMPARE(f.diary.data().entries[1].eaten, true);
+        QCOMPARE(f.diary.data().entries[0].eaten, false);
+        QCOMPARE(f.screen.eatenText(), QStringLiteral("100 kcal"));
+        QVERIFY(changed.count() >= 1);
+        const QVariantMap row = f.screen.sections()[1].toMap()["rows"].toList()[1].toMap();
+        QCOMPARE(row["toggleLabel"].toString(), QStringLiteral("Als geplant markieren"));
+        QCOMPARE(row["kcalText"].toString(), QStringLiteral("100 kcal"));
+        f.screen.toggleEaten("unbekannt"); // written back unchanged
+        QCOMPARE(f.diary.data().entries[1].eaten, true);
+    }
+
+    void deleteBySectionPositions() {
+        Fixture f({entry("old", "2024-03-04", Meal::snack, 1, false),
+                   entry("L", "2024-03-05", Meal::lunch, 1, false),
+                   entry("S1", "2024-03-05", Meal::snack, 1, false),
+                   entry("S2", "2024-03-05", Meal::snack, 2, false),
+                   entry("S3", "2024-03-05", Meal::snack, 3, false)});
+        f.screen.deleteRows(int(Meal::snack), {1});
+        QStringList ids;
+        for (const MealEntry& e : f.diary.data().entries)
+            ids << e.id;
+        QCOMPARE(ids, QStringList({"old", "L", "S1", "S3"}));
+        f.screen.deleteRows(int(Meal::snack), {0, 1, 7});
+        ids.clear();
+        for (const MealEntry& e : f.diary.data().entries)
+            ids << e.id;
+        QCOMPARE(ids, QStringList({"old", "L"}));
+    }
+
+    void repeatLabelAndToday() {
+        Fixture f({entry("Y1", "2024-03-04", Meal::lunch, 1, true),
+                   entry("T", "2024-03-05", Meal::lunch, 1, true),
+                   entry("Y2", "2024-03-04", Meal::breakfast, 1, false)});
+        QCOMPARE(f.screen.repeatLabel(), QStringLiteral("Von gestern übernehmen"));
+        QVERIFY(!f.screen.showToToday());
+        QCOMPARE(f.screen.previousDayKey(), QStringLiteral("2024-03-04"));
+        QCOMPARE(f.screen.previousDayEntries().size(), 2);
+        QCOMPARE(f.screen.previousDayEntries()[0].id, QStringLiteral("Y1"));
+
+        f.screen.setDate(QDateTime(QDate(2024, 3, 1), QTime(0, 30), berlin));
+        QCOMPARE(f.screen.repeatLabel(), QStringLiteral("Vom Vortag übernehmen"));
+        QVERIFY(f.screen.showToToday());
+        QCOMPARE(f.screen.previousDayKey(), QStringLiteral("2024-02-29"));
+        f.screen.goToToday();
+        QCOMPARE(f.screen.dayKey(), QStringLiteral("2024-03-05"));
+
+        // At midnight today moves on: the shown day is no longer today.
+        QSignalSpy changed(&f.screen, &DayScreen::changed);
+        f.clock.setFixedNow(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 1), berlin));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(f.screen.showToToday());
+    }
+
+    void scannerOpensAddMealAfterClosing() {
+        Fixture f({});
+        f.screen.setShowingScanner(true);
+        f.screen.scanned("4006381333931");
+        QVERIFY(!f.screen.hasDraft()); // not while the scanner is still shown
+        f.screen.scannerClosed();
+        QVERIFY(!f.screen.showingScanner());
+        QVERIFY(f.screen.hasDraft());
+        QCOMPARE(f.screen.draft().meal, Meal::snack);
+        QVERIFY(f.screen.draft().product);
+        QCOMPARE(f.screen.draft().barcode, QStringLiteral("4006381333931"));
+
+        f.screen.clearDraft();
+        f.screen.setShowingScanner(true);
+        f.screen.enterProductByHand();
+        f.screen.scannerClosed();
+        QVERIFY(f.screen.draft().product && !f.screen.draft().barcode);
+
+        const QString previous = f.screen.draft().id;
+        f.screen.addMeal(int(Meal::dinner));
+        QCOMPARE(f.screen.draft().meal, Meal::dinner);
+        QVERIFY(!f.screen.draft().product);
+        QVERIFY(f.screen.draft().id != previous); // each draft opens a new sheet
+
+        f.screen.setShowingScanner(true);
+        f.screen.scannerClosed(); // closed without a result: nothing opens
+        QCOMPARE(f.screen.draft().meal, Meal::dinner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDayScreen)
+#include "tst_ui_dayscreen.moc"

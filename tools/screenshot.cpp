@@ -1,0 +1,89 @@
+// Renders the app offscreen into a PNG for visual review:
+//   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
+//              [--diary file.json]
+// Without --diary the app shows its sample data; with it, a copy of that diary file.
+
+#include "clock.h"
+#include "diary.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
+
+int main(int argc, char* argv[]) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i) {
+        // The colours read the appearance when they are first used, before the parser runs.
+        if (QByteArray(argv[i]) == "--dark")
+            qputenv("KK_APPEARANCE", "dark");
+        if (QByteArray(argv[i]) == "--light")
+            qputenv("KK_APPEARANCE", "light");
+    }
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
+    parser.addOption({QStringLiteral("dark"), QStringLiteral("Dark appearance")});
+    parser.addOption({QStringLiteral("light"), QStringLiteral("Light appearance")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
+                      QStringLiteral("400x860")});
+    parser.addOption({QStringLiteral("tab"), QStringLiteral("Tab to show"), QStringLiteral("N"),
+                      QStringLiteral("0")});
+    parser.addOption(
+        {QStringLiteral("now"), QStringLiteral("The current moment"), QStringLiteral("ISO date")});
+    parser.addOption(
+        {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    QTemporaryDir root;
+    const QString file = root.filePath(QStringLiteral("Kostkladde/Diary.json"));
+    if (parser.isSet(QStringLiteral("diary"))) {
+        QDir().mkpath(root.filePath(QStringLiteral("Kostkladde")));
+        QFile::copy(parser.value(QStringLiteral("diary")), file);
+    }
+    Diary diary(file);
+    Clock clock;
+    if (parser.isSet(QStringLiteral("now")))
+        clock.setFixedNow(QDateTime::fromString(parser.value(QStringLiteral("now")), Qt::ISODate));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
+    engine.setInitialProperties({{QStringLiteral("diary"), QVariant::fromValue(&diary)},
+                                 {QStringLiteral("clock"), QVariant::fromValue(&clock)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    window->resize(size.value(0).toInt(), size.value(1).toInt());
+    if (QObject* tabBar = window->findChild<QObject*>(QStringLiteral("tabBar")))
+        tabBar->setProperty("currentIndex", parser.value(QStringLiteral("tab")).toInt());
+
+    // Let the layout settle, then grab.
+    QTimer::singleShot(500, &app, [&] {
+        const QImage image = window->grabWindow();
+        const QString out = parser.positionalArguments().first();
+        if (!image.save(out)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("%s\n", qPrintable(out));
+        QCoreApplication::quit();
+    });
+    return app.exec();
+}
