@@ -1,11 +1,12 @@
-// bench_products [--runs N] [--quick]: speed and accuracy of reading nutrition tables.
+// bench_products [--runs N] [--quick] [--dump]: speed and accuracy of reading nutrition tables.
 //
 // 1. The table parser over 10000 lines (median of N runs).
 // 2. Recognition of a typical label photo (a German one-column table, slightly turned and
 //    noisy): the first call with the engine start, then the median of N calls.
 // 3. A measurement set of drawn tables (German and English, one and two columns) in several
 //    fonts, sizes, turns and photo defects: the share of images read exactly, partly, wrongly
-//    or not at all, with every wrong reading listed. --quick uses a smaller set.
+//    or not at all, with every reading that is not exact listed. --quick uses a smaller set;
+//    --dump prints the recognised lines of those readings.
 // Prints figures and never fails.
 
 #include "benchutil.h"
@@ -122,12 +123,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int runs = 5;
-    bool quick = false;
+    bool quick = false, dump = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--quick"))
             quick = true;
+        else if (!std::strcmp(argv[i], "--dump"))
+            dump = true;
     }
 
     // 1. Parser
@@ -169,11 +172,10 @@ int main(int argc, char** argv) {
                 label ? compareLabel(*label, table.expected) : LabelOutcome::Nothing;
             ++counts[int(outcome)];
             ++total;
-            if (qEnvironmentVariableIsSet("KK_DUMP") && outcome != LabelOutcome::Exact) {
-                const auto pieces = recognizeLabelPieces(image, 1);
-                for (const QString& line : labelLines(*pieces))
-                    std::printf("      | %s\n", qPrintable(line));
-                image.save(QStringLiteral("/tmp/kk-ocr-%1.png").arg(total));
+            if (dump && outcome != LabelOutcome::Exact) {
+                if (const auto pieces = recognizeLabelPieces(image, 1))
+                    for (const QString& line : labelLines(*pieces))
+                        std::printf("      | %s\n", qPrintable(line));
             }
             if (outcome != LabelOutcome::Exact)
                 std::printf("  %-8s %s | %s | %s\n", outcomeName(outcome), qPrintable(table.name),

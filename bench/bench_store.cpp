@@ -5,7 +5,7 @@
 #include "backupjson.h"
 #include "benchutil.h"
 #include "diary.h"
-#include "largediary.h"
+#include "largefile.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,16 +22,12 @@ void report(const char* what, double value, const char* unit, double goal,
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    const QString file = root.filePath("Kostkladde/Diary.json");
-    const Backup large = largeDiary();
-    const QByteArray bytes = encodeBackup(large);
-    Storage storage;
-    if (!storage.createDirectory(root.filePath("Kostkladde")) ||
-        !storage.writeAtomically(file, bytes))
+    const LargeDiaryFile diaryFile;
+    if (!diaryFile.write())
         return 1;
-    std::printf("diary file: %.1f MB, %lld entries\n", double(bytes.size()) / 1e6,
-                static_cast<long long>(large.entries.size()));
+    const QString& file = diaryFile.file;
+    const QByteArray& bytes = diaryFile.bytes;
+    Storage storage;
 
     const double read = medianMs(9, [&] { (void)storage.readFile(file); });
     // Construction only: dropping the previous store's data is not part of a start.
@@ -44,7 +40,7 @@ int main(int argc, char** argv) {
     report("load / read", load / read, "x", 4);
 
     Diary diary(file);
-    const QString other = root.filePath("Kostkladde/Copy.json");
+    const QString other = diaryFile.root.filePath("Kostkladde/Copy.json");
     const double plainWrite = medianMs(9, [&] { (void)storage.writeAtomically(other, bytes); });
     int i = 0;
     const double change = medianMs(9, [&] {

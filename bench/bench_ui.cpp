@@ -8,7 +8,7 @@
 #include "clock.h"
 #include "dayscreen.h"
 #include "diary.h"
-#include "largediary.h"
+#include "largefile.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -49,16 +49,13 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    QTemporaryDir root;
-    const QString file = root.filePath("Kostkladde/Diary.json");
-    const Backup large = largeDiary();
-    const QByteArray bytes = encodeBackup(large);
-    Storage storage;
-    if (!storage.createDirectory(root.filePath("Kostkladde")) ||
-        !storage.writeAtomically(file, bytes))
+    const LargeDiaryFile diaryFile;
+    if (!diaryFile.write())
         return 1;
-    std::printf("diary file: %.1f MB, %lld entries\n", double(bytes.size()) / 1e6,
-                static_cast<long long>(large.entries.size()));
+    const QString& file = diaryFile.file;
+    const Backup& large = diaryFile.data;
+    const QByteArray& bytes = diaryFile.bytes;
+    Storage storage;
 
     // Start-up.
     const double decode = medianMs(5, [&] {
@@ -66,7 +63,7 @@ int main(int argc, char* argv[]) {
         (void)decodeBackup(*read)->validated();
     });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), diaryFile.root.path());
     environment.insert(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")));

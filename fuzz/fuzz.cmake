@@ -13,15 +13,20 @@ ExternalProject_Add(kk_fuzz
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
 
-# kk_fuzz_test(<name>): runs fuzz_<name> for 30 s from corpus/<name> with <name>.dict.
+# kk_fuzz_test(<name> [<seconds>]): runs fuzz_<name> for <seconds> (default 30) from
+# corpus/<name> with <name>.dict.
 # New inputs go to a directory in the build tree, so the committed corpus stays as it is;
 # a crash, leak, timeout or memory blow-up is saved under artifacts/ and fails the test.
 function(kk_fuzz_test name)
+    set(seconds 30)
+    if(ARGC GREATER 1)
+        set(seconds ${ARGV1})
+    endif()
     set(dir ${CMAKE_BINARY_DIR}/fuzz)
     file(MAKE_DIRECTORY ${dir}/corpus/${name} ${dir}/artifacts)
     add_test(NAME fuzz_${name}
         COMMAND ${dir}/fuzz_${name}
-            -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+            -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
             -dict=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.dict
             -artifact_prefix=${dir}/artifacts/${name}-
             ${dir}/corpus/${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/corpus/${name}
@@ -34,3 +39,4 @@ function(kk_fuzz_test name)
 endfunction()
 
 kk_fuzz_test(backup)
+kk_fuzz_test(sharedrecipe 10)

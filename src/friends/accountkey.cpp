@@ -9,8 +9,7 @@
 namespace {
 
 const QString openFailed = QStringLiteral("Das Freunde-Profil konnte nicht geöffnet werden.");
-const QString setupFailed =
-    QStringLiteral("Das Freunde-Profil konnte nicht eingerichtet werden.");
+const QString setupFailed = QStringLiteral("Das Freunde-Profil konnte nicht eingerichtet werden.");
 
 constexpr qsizetype keyLength = 64;
 
@@ -26,7 +25,9 @@ bool isKey(const QString& text) {
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte order mark is kept, so it makes the text too long for a key.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -53,7 +54,7 @@ QString AccountKeys::generate() {
 }
 
 QCoro::Task<std::expected<AccountKeys::Lookup, AppError>> AccountKeys::key(QUrl endpoint,
-                                                                          bool create) {
+                                                                           bool create) {
     const QString name = keyName(endpoint);
     const QString file = QDir(m_directory).filePath(name);
 

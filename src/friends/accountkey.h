@@ -23,8 +23,7 @@ public:
     };
 
     AccountKeys(QString keyDirectory, CredentialStore& credentials, Storage storage = Storage())
-        : m_directory(std::move(keyDirectory)), m_credentials(&credentials),
-          m_storage(storage) {}
+        : m_directory(std::move(keyDirectory)), m_credentials(&credentials), m_storage(storage) {}
 
     // "Kostkladde/Friends" under the application data directory.
     static QString keyDirectory(const QString& applicationSupportDirectory);

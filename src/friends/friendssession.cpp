@@ -3,6 +3,7 @@
 #include "diary.h"
 #include "sharedrecipe.h"
 
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -101,10 +102,11 @@ std::optional<QUrl> FriendsSession::endpointFromResources(const Storage& storage
     const auto path = storage.resource(QStringLiteral("endpoint"), QStringLiteral("txt"));
     if (!path)
         return std::nullopt;
-    const auto bytes = Storage(storage).readFile(*path);
-    if (!bytes)
+    // Resources live in the Qt resource system, which only QFile reads.
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return parseEndpoint(*bytes);
+    return parseEndpoint(file.readAll());
 }
 
 void FriendsSession::setState(std::optional<FriendsSnapshot> state) {
@@ -276,8 +278,8 @@ QCoro::Task<> FriendsSession::invite(QString code) {
 }
 
 QCoro::Task<FriendsSession::Result<void>> FriendsSession::inviteSteps(QString code) {
-    const auto reply = co_await request(route(u"requests"_s), Method::post,
-                                        FriendsJson::inviteBody(code), false);
+    const auto reply =
+        co_await request(route(u"requests"_s), Method::post, FriendsJson::inviteBody(code), false);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (const auto ok = FriendsJson::decodeReply(reply->body); !ok)
@@ -294,8 +296,8 @@ QCoro::Task<> FriendsSession::respond(QString id, bool accept) {
 QCoro::Task<FriendsSession::Result<void>> FriendsSession::respondSteps(QString id, bool accept) {
     Result<Reply> reply;
     if (accept)
-        reply = co_await request(route(u"requests"_s, id, u"accept"_s), Method::post,
-                                 std::nullopt, false);
+        reply = co_await request(route(u"requests"_s, id, u"accept"_s), Method::post, std::nullopt,
+                                 false);
     else
         reply = co_await request(route(u"requests"_s, id), Method::remove, std::nullopt, false);
     if (!reply)
@@ -310,9 +312,8 @@ QCoro::Task<bool> FriendsSession::send(Recipe recipe, FriendPerson person, QStri
     co_return co_await perform(std::move(steps));
 }
 
-QCoro::Task<FriendsSession::Result<void>> FriendsSession::sendSteps(Recipe recipe,
-                                                                    FriendPerson person,
-                                                                    QString id) {
+QCoro::Task<FriendsSession::Result<void>>
+FriendsSession::sendSteps(Recipe recipe, FriendPerson person, QString id) {
     const auto shared = SharedRecipe::from(recipe).encoded();
     if (!shared)
         co_return std::unexpected(Failure{shared.error()});

@@ -269,32 +269,25 @@ void writeNutrients(JsonWriter& w, const NutrientMap& map) {
 
 void writeShoppingIngredient(JsonWriter& w, const ShoppingIngredient& line) {
     w.beginObject();
-    w.key("amount");
-    w.value(line.amount);
-    w.key("name");
-    w.value(QStringView(line.name));
+    w.member("amount", line.amount);
+    w.member("name", QStringView(line.name));
     if (line.unit) {
-        w.key("unit");
-        w.value(rawView(*line.unit));
+        w.member("unit", rawView(*line.unit));
     }
     w.endObject();
 }
 
 void writeIngredient(JsonWriter& w, const Ingredient& ingredient) {
     w.beginObject();
-    w.key("amount");
-    w.value(ingredient.amount);
-    w.key("kcal");
-    w.value(ingredient.kcal);
-    w.key("name");
-    w.value(QStringView(ingredient.name));
+    w.member("amount", ingredient.amount);
+    w.member("kcal", ingredient.kcal);
+    w.member("name", QStringView(ingredient.name));
     if (ingredient.nutrition) {
         w.key("nutrition");
         writeNutrients(w, *ingredient.nutrition);
     }
     if (ingredient.unit) {
-        w.key("unit");
-        w.value(rawView(*ingredient.unit));
+        w.member("unit", rawView(*ingredient.unit));
     }
     w.endObject();
 }
@@ -309,46 +302,33 @@ void writeOptionalString(JsonWriter& w, std::string_view name, const std::option
 void writeRecipe(JsonWriter& w, const Recipe& recipe) {
     w.beginObject();
     if (recipe.example) {
-        w.key("example");
-        w.value(*recipe.example);
+        w.member("example", *recipe.example);
     }
-    w.key("id");
-    w.value(QStringView(recipe.id));
+    w.member("id", QStringView(recipe.id));
     writeOptionalString(w, "image", recipe.image);
     w.key("ingredients");
     w.beginArray();
     for (const Ingredient& ingredient : recipe.ingredients)
         writeIngredient(w, ingredient);
     w.endArray();
-    w.key("name");
-    w.value(QStringView(recipe.name));
-    w.key("servings");
-    w.value(recipe.servings);
+    w.member("name", QStringView(recipe.name));
+    w.member("servings", recipe.servings);
     writeOptionalString(w, "steps", recipe.steps);
-    w.key("tag");
-    w.value(QStringView(recipe.tag));
-    w.key("time");
-    w.value(recipe.time);
+    w.member("tag", QStringView(recipe.tag));
+    w.member("time", recipe.time);
     w.endObject();
 }
 
 void writeEntry(JsonWriter& w, const MealEntry& entry) {
     w.beginObject();
-    w.key("date");
-    w.value(QStringView(entry.date));
-    w.key("detail");
-    w.value(QStringView(entry.detail));
-    w.key("eaten");
-    w.value(entry.eaten);
-    w.key("id");
-    w.value(QStringView(entry.id));
+    w.member("date", QStringView(entry.date));
+    w.member("detail", QStringView(entry.detail));
+    w.member("eaten", entry.eaten);
+    w.member("id", QStringView(entry.id));
     writeOptionalString(w, "image", entry.image);
-    w.key("kcal");
-    w.value(entry.kcal);
-    w.key("meal");
-    w.value(rawView(entry.meal));
-    w.key("name");
-    w.value(QStringView(entry.name));
+    w.member("kcal", entry.kcal);
+    w.member("meal", rawView(entry.meal));
+    w.member("name", QStringView(entry.name));
     if (entry.nutrition) {
         w.key("nutrition");
         writeNutrients(w, *entry.nutrition);
@@ -356,10 +336,8 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
     if (entry.quantity) {
         w.key("quantity");
         w.beginObject();
-        w.key("amount");
-        w.value(entry.quantity->amount);
-        w.key("unit");
-        w.value(rawView(entry.quantity->unit));
+        w.member("amount", entry.quantity->amount);
+        w.member("unit", rawView(entry.quantity->unit));
         w.endObject();
     }
     writeOptionalString(w, "recipeId", entry.recipeId);
@@ -424,10 +402,8 @@ void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
         w.value(it.value());
     }
     w.endObject();
-    w.key("end");
-    w.value(QStringView(selection.end));
-    w.key("start");
-    w.value(QStringView(selection.start));
+    w.member("end", QStringView(selection.end));
+    w.member("start", QStringView(selection.start));
     w.endObject();
 }
 
@@ -494,17 +470,14 @@ QByteArray encodeBackup(const Backup& backup) {
         w.key("shoppingList");
         writeSelection(w, *backup.shoppingList);
     }
-    w.key("version");
-    w.value(backup.version);
+    w.member("version", backup.version);
     if (backup.weightLog) {
         w.key("weightLog");
         w.beginArray();
         for (const Measurement& m : *backup.weightLog) {
             w.beginObject();
-            w.key("date");
-            w.value(QStringView(m.date));
-            w.key("weight");
-            w.value(m.weight);
+            w.member("date", QStringView(m.date));
+            w.member("weight", m.weight);
             w.endObject();
         }
         w.endArray();

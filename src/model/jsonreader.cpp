@@ -172,6 +172,19 @@ std::optional<element> JsonObjectReader::required(std::string_view name) const {
     return value;
 }
 
+template <typename T>
+std::optional<T> JsonObjectReader::typed(const std::optional<element>& value, std::string_view name,
+                                         const char* expected) const {
+    if (!value)
+        return std::nullopt;
+    T result{};
+    if (value->get<T>().get(result) != simdjson::SUCCESS) {
+        m_context.wrongType(m_path.member(name), expected);
+        return std::nullopt;
+    }
+    return result;
+}
+
 QString JsonObjectReader::requiredString(std::string_view name) const {
     if (const auto raw = requiredRaw(name))
         return m_context.text(*raw);
@@ -179,27 +192,11 @@ QString JsonObjectReader::requiredString(std::string_view name) const {
 }
 
 std::optional<std::string_view> JsonObjectReader::requiredRaw(std::string_view name) const {
-    const auto value = required(name);
-    if (!value)
-        return std::nullopt;
-    std::string_view text;
-    if (value->get_string().get(text) != simdjson::SUCCESS) {
-        m_context.wrongType(m_path.member(name), "Textangabe");
-        return std::nullopt;
-    }
-    return text;
+    return typed<std::string_view>(required(name), name, "Textangabe");
 }
 
 std::optional<std::string_view> JsonObjectReader::optionalRaw(std::string_view name) const {
-    const auto value = optional(name);
-    if (!value)
-        return std::nullopt;
-    std::string_view text;
-    if (value->get_string().get(text) != simdjson::SUCCESS) {
-        m_context.wrongType(m_path.member(name), "Textangabe");
-        return std::nullopt;
-    }
-    return text;
+    return typed<std::string_view>(optional(name), name, "Textangabe");
 }
 
 std::optional<QString> JsonObjectReader::optionalString(std::string_view name) const {
@@ -240,49 +237,19 @@ qint64 JsonObjectReader::requiredInteger(std::string_view name) const {
 }
 
 bool JsonObjectReader::requiredBool(std::string_view name) const {
-    const auto value = required(name);
-    if (!value)
-        return false;
-    bool flag = false;
-    if (value->get_bool().get(flag) != simdjson::SUCCESS)
-        m_context.wrongType(m_path.member(name), "Wahrheitsangabe");
-    return flag;
+    return typed<bool>(required(name), name, "Wahrheitsangabe").value_or(false);
 }
 
 std::optional<bool> JsonObjectReader::optionalBool(std::string_view name) const {
-    const auto value = optional(name);
-    if (!value)
-        return std::nullopt;
-    bool flag = false;
-    if (value->get_bool().get(flag) != simdjson::SUCCESS) {
-        m_context.wrongType(m_path.member(name), "Wahrheitsangabe");
-        return std::nullopt;
-    }
-    return flag;
+    return typed<bool>(optional(name), name, "Wahrheitsangabe");
 }
 
 std::optional<simdjson::dom::array> JsonObjectReader::requiredArray(std::string_view name) const {
-    const auto value = required(name);
-    if (!value)
-        return std::nullopt;
-    simdjson::dom::array array;
-    if (value->get_array().get(array) != simdjson::SUCCESS) {
-        m_context.wrongType(m_path.member(name), "Liste");
-        return std::nullopt;
-    }
-    return array;
+    return typed<simdjson::dom::array>(required(name), name, "Liste");
 }
 
 std::optional<simdjson::dom::array> JsonObjectReader::optionalArray(std::string_view name) const {
-    const auto value = optional(name);
-    if (!value)
-        return std::nullopt;
-    simdjson::dom::array array;
-    if (value->get_array().get(array) != simdjson::SUCCESS) {
-        m_context.wrongType(m_path.member(name), "Liste");
-        return std::nullopt;
-    }
-    return array;
+    return typed<simdjson::dom::array>(optional(name), name, "Liste");
 }
 
 std::optional<element> JsonObjectReader::requiredObject(std::string_view name) const {

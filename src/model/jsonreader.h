@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 #include <expected>
 #include <memory>
@@ -112,6 +113,10 @@ public:
 
 private:
     std::optional<simdjson::dom::element> required(std::string_view name) const;
+    // The value as T, failing with a type message naming `expected` when it is another type.
+    template <typename T>
+    std::optional<T> typed(const std::optional<simdjson::dom::element>& value,
+                           std::string_view name, const char* expected) const;
     std::optional<std::string_view> requiredRaw(std::string_view name) const;
     std::optional<std::string_view> optionalRaw(std::string_view name) const;
     template <typename E>
@@ -138,8 +143,12 @@ private:
     bool m_valid = false;
 };
 
-// A JSON string as text.
+// A JSON string as text. A leading U+FEFF belongs to the text; QString::fromUtf8 would drop
+// it as a byte order mark, and the text would change between writing and reading back.
 inline QString toQString(std::string_view utf8) {
+    if (utf8.starts_with("\xEF\xBB\xBF")) [[unlikely]]
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+            QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 

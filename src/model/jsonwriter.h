@@ -31,6 +31,24 @@ public:
     void value(qint64 number);
     void value(bool flag);
     void null();
+
+    // A member with its value; ASCII names only.
+    void member(std::string_view name, QStringView text) {
+        key(name);
+        value(text);
+    }
+    void member(std::string_view name, double number) {
+        key(name);
+        value(number);
+    }
+    void member(std::string_view name, qint64 number) {
+        key(name);
+        value(number);
+    }
+    void member(std::string_view name, bool flag) {
+        key(name);
+        value(flag);
+    }
     // A complete JSON value written elsewhere, as the next value.
     void rawValue(QByteArrayView json);
 

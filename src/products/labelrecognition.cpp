@@ -23,27 +23,23 @@ using T = QImageIOHandler::Transformation;
 
 // EXIF orientation value → the turn and mirroring that shows the image upright.
 constexpr std::array<QImageIOHandler::Transformation, 9> exifTransformations{
-    T::TransformationNone,           // (no value 0)
-    T::TransformationNone,           // 1 up
-    T::TransformationMirror,         // 2 up mirrored
-    T::TransformationRotate180,      // 3 down
-    T::TransformationFlip,           // 4 down mirrored
-    T::TransformationFlipAndRotate90, // 5 left mirrored
-    T::TransformationRotate90,       // 6 right
+    T::TransformationNone,              // (no value 0)
+    T::TransformationNone,              // 1 up
+    T::TransformationMirror,            // 2 up mirrored
+    T::TransformationRotate180,         // 3 down
+    T::TransformationFlip,              // 4 down mirrored
+    T::TransformationFlipAndRotate90,   // 5 left mirrored
+    T::TransformationRotate90,          // 6 right
     T::TransformationMirrorAndRotate90, // 7 right mirrored
-    T::TransformationRotate270,      // 8 left
+    T::TransformationRotate270,         // 8 left
 };
 
 // ---------------------------------------------------------------------------------------------
 // Image preparation
 
-// Text line heights, in pixels, of the readings whose figures must agree.
-static std::vector<double> readingLineHeights = [] {
-    std::vector<double> v;
-    for (const QString& t : qEnvironmentVariable("KK_TARGET", "36,44").split(u','))
-        v.push_back(t.toDouble());
-    return v;
-}();
+// Text line heights, in pixels, of the two readings whose figures must agree (the models
+// read best from about 30 to 50 pixels).
+constexpr std::array<double, 2> readingLineHeights{36, 44};
 // The largest image handed to the engine, in pixels (a 12-megapixel photo is scaled down).
 constexpr double maximumPixels = 9e6;
 // The longer side of the copy used to find the text lines and their slant.
@@ -152,8 +148,7 @@ tesseract::TessBaseAPI* engine() {
     if (!api && !failed) {
         auto fresh = std::make_unique<tesseract::TessBaseAPI>();
         // The dictionaries are off: figures and units must be read as printed, not as words.
-        const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg",
-                                             "debug_file"};
+        const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg", "debug_file"};
         const std::vector<std::string> values{"0", "0", "/dev/null"};
         if (fresh->Init(KK_TESSDATA, "deu+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                         &values, false) == 0)
@@ -278,10 +273,10 @@ QString correctedLine(const QList<Word>& words, DigitSize size) {
                 text += QStringLiteral(" g");
                 continue;
             }
-            if (measured && g.isDigit() && g.width() > 1.45 * size.width)
+            if (measured && g.isDigit() && g.width() > 1.3 * size.width)
                 lost = true;
             if (measured && i > 0 && g.isDigit() && word[i - 1].isDigit() &&
-                g.left - word[i - 1].right > 0.35 * size.height)
+                g.left - word[i - 1].right > 0.3 * size.height)
                 lost = true;
             if (i > 0 && g.isDigit() && word[i - 1].text.size() == 1 &&
                 word[i - 1].text[0].isLetter())
@@ -308,8 +303,8 @@ QList<Word> lineWords(const tesseract::ResultIterator& it) {
         do {
             std::unique_ptr<char[]> utf8(glyphs.GetUTF8Text(tesseract::RIL_SYMBOL));
             Glyph g;
-            if (utf8 && glyphs.BoundingBox(tesseract::RIL_SYMBOL, &g.left, &g.top, &g.right,
-                                           &g.bottom)) {
+            if (utf8 &&
+                glyphs.BoundingBox(tesseract::RIL_SYMBOL, &g.left, &g.top, &g.right, &g.bottom)) {
                 g.text = QString::fromUtf8(utf8.get());
                 word.append(g);
             }
@@ -343,12 +338,11 @@ NutritionLabel consistentLabel(NutritionLabel label) {
     // protein, 2 per g fibre) cannot exceed the stated energy; with all three main nutrients
     // known it must come close to it.
     if (const auto kcal = label.values.value(QStringView(u"kcal"))) {
-        const double fromNutrients = 9 * grams(Nutrient::fat) +
-                                     4 * grams(Nutrient::carbohydrates) +
+        const double fromNutrients = 9 * grams(Nutrient::fat) + 4 * grams(Nutrient::carbohydrates) +
                                      4 * grams(Nutrient::protein) + 2 * grams(Nutrient::fiber);
         const double tolerance = 0.15 * std::max(*kcal, fromNutrients) + 20;
-        const bool complete = value(Nutrient::fat) && value(Nutrient::carbohydrates) &&
-                              value(Nutrient::protein);
+        const bool complete =
+            value(Nutrient::fat) && value(Nutrient::carbohydrates) && value(Nutrient::protein);
         if (fromNutrients > *kcal + tolerance ||
             (complete && std::abs(fromNutrients - *kcal) > tolerance))
             consistent = false;
@@ -370,8 +364,8 @@ QImage orientedImage(const QImage& image, int orientation) {
         orientation = 1;
     const QImageIOHandler::Transformations t = exifTransformations[orientation];
     // Mirror first, then turn, as image readers apply these flags.
-    QImage result = image.mirrored(t.testFlag(T::TransformationMirror),
-                                   t.testFlag(T::TransformationFlip));
+    QImage result =
+        image.mirrored(t.testFlag(T::TransformationMirror), t.testFlag(T::TransformationFlip));
     if (t.testFlag(T::TransformationRotate90))
         result = result.transformed(QTransform().rotate(90));
     return result;
@@ -437,17 +431,16 @@ std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api
                                                      const Photo& photo, double lineHeight) {
     double factor = 1;
     if (photo.analysis.lineHeight > 0)
-        factor = std::clamp(lineHeight / (photo.analysis.lineHeight / photo.analysisFactor), 0.25,
-                            4.0);
+        factor =
+            std::clamp(lineHeight / (photo.analysis.lineHeight / photo.analysisFactor), 0.25, 4.0);
     const double pixels = double(photo.upright.width()) * photo.upright.height() * factor * factor;
     if (pixels > maximumPixels)
         factor *= std::sqrt(maximumPixels / pixels);
     const double degrees =
         std::abs(photo.analysis.deskewDegrees) < 0.05 ? 0 : photo.analysis.deskewDegrees;
-    const QImage prepared =
-        normalisedGrey(degrees == 0 && std::abs(factor - 1) < 0.02
-                           ? photo.upright
-                           : turnedAndScaled(photo.upright, degrees, factor));
+    const QImage prepared = normalisedGrey(degrees == 0 && std::abs(factor - 1) < 0.02
+                                               ? photo.upright
+                                               : turnedAndScaled(photo.upright, degrees, factor));
 
     // One uniform block: a table row, label and figures, comes back as one text line.
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
@@ -506,9 +499,9 @@ NutritionLabel agreed(const QList<NutritionLabel>& readings) {
         return result;
     }
     for (const NutritionLabel& reading : readings)
-        if (reading.unit && count([&](const NutritionLabel& r) { return r.unit == reading.unit; }) *
-                                    2 >
-                                readings.size())
+        if (reading.unit &&
+            count([&](const NutritionLabel& r) { return r.unit == reading.unit; }) * 2 >
+                readings.size())
             result.unit = reading.unit;
     if (!result.unit)
         return result;

@@ -43,8 +43,9 @@ QImage orientedImage(const QImage& image, int orientation);
 // row compared through its first piece), each row's texts joined left to right with blanks.
 QStringList labelLines(const QList<LabelPiece>& pieces);
 
-// The recognised pieces of the photo, in the order the engine found them, with their boxes in
-// the upright image. Blocks the calling thread (about a second); any thread may call it, each
+// The recognised pieces of the photo (the first of the two readings), in the order the engine
+// found them, with their boxes in the upright image. Blocks the calling thread (a few tenths
+// of a second); any thread may call it, each
 // keeps its own engine. Fails when the engine cannot start or the image is empty.
 std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& image,
                                                                 int orientation);
@@ -55,8 +56,10 @@ std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& im
 // not fit the stated kcal.
 NutritionLabel consistentLabel(NutritionLabel label);
 
-// Reads the nutrition table in the photo: recognizeLabelPieces, labelLines, NutritionLabel::parse,
-// consistentLabel. Blocks like recognizeLabelPieces; an image without text gives an empty label.
+// Reads the nutrition table in the photo: two readings at different text sizes, each through
+// labelLines and NutritionLabel::parse; only values both readings agree on are kept, then
+// consistentLabel. Blocks like recognizeLabelPieces (twice as long); an image without text
+// gives an empty label.
 std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
                                                                 int orientation);
 

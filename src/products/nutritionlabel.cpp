@@ -34,7 +34,8 @@ struct Patterns {
     std::array<RowPattern, 7> rows{{
         {energyRow, pattern(R"(^(?:brennwert|energie|energiewert|energy)\b)")},
         {Nutrient::fat, pattern(R"(^(?:fett|total fat|fat)\b)")},
-        {Nutrient::carbohydrates, pattern(R"(^(?:kohlenhydrate|total carbohydrates?|carbohydrates?|carbs)\b)")},
+        {Nutrient::carbohydrates,
+         pattern(R"(^(?:kohlenhydrate|total carbohydrates?|carbohydrates?|carbs)\b)")},
         {Nutrient::sugars, pattern(R"(^(?:(?:davon|of which|total)\s+)?(?:zucker|sugars?)\b)")},
         {Nutrient::fiber, pattern(R"(^(?:ballaststoffe?|dietary fib(?:er|re)|fib(?:er|re))\b)")},
         {Nutrient::protein, pattern("^(?:eiwei(?:\u00DF|ss)|protein(?:e)?)(?=\\s|[:/]|$)")},

@@ -24,10 +24,10 @@ struct TestCertificate {
         const QString cert = QDir(directory).filePath("cert.pem");
         const QString key = QDir(directory).filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                  "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                                  "-keyout", key, "-out", cert});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             return {QSslCertificate(), QSslKey()};
         QFile certFile(cert);
@@ -89,7 +89,8 @@ public:
     }
 
     // Queues the answer to the next request not yet answered.
-    void answer(int status, const QByteArray& body, const QByteArray& contentType = "application/json") {
+    void answer(int status, const QByteArray& body,
+                const QByteArray& contentType = "application/json") {
         script.append({status, body, contentType, {}});
     }
 
@@ -132,9 +133,9 @@ private:
     }
 
     void respond(QTcpSocket* socket) {
-        const Answer answer =
-            script.isEmpty() ? Answer{500, R"({"error":"Keine Antwort vorgesehen."})"}
-                             : script.takeFirst();
+        const Answer answer = script.isEmpty()
+                                  ? Answer{500, R"({"error":"Keine Antwort vorgesehen."})"}
+                                  : script.takeFirst();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Antwort\r\n";
         head += "Content-Type: " + answer.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

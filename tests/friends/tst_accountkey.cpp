@@ -190,8 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fileAfter");
 
         const int done = int(Status::done);
-        QTest::newRow("key in the store") << done << done << someKey << false << "stored" << false
-                                          << false;
+        QTest::newRow("key in the store")
+            << done << done << someKey << false << "stored" << false << false;
         QTest::newRow("new key goes to the store")
             << done << done << "" << false << "made" << true << false;
         QTest::newRow("key file from before the store")

@@ -27,10 +27,8 @@ const QByteArray snapshotJson =
     R"({"me":{"name":"Anna","code":"ABCD1234EF56"},"friends":[{"id":"f1","name":"Ben"}],)"
     R"("requests":[{"id":"r1","name":"Cem","since":"gestern"}],)"
     R"("inbox":[{"id":"i1","sender":"Ben","name":"Linsensuppe"}],"version":"2"})";
-const FriendsSnapshot snapshot{{"Anna", "ABCD1234EF56"},
-                               {{"f1", "Ben"}},
-                               {{"r1", "Cem"}},
-                               {{"i1", "Ben", "Linsensuppe"}}};
+const FriendsSnapshot snapshot{
+    {"Anna", "ABCD1234EF56"}, {{"f1", "Ben"}}, {{"r1", "Cem"}}, {{"i1", "Ben", "Linsensuppe"}}};
 const FriendPerson ben{"f1", "Ben"};
 const FriendRecipe inboxItem{"i1", "Ben", "Linsensuppe"};
 
@@ -56,8 +54,7 @@ struct Fixture {
     FriendsServer server;
     std::unique_ptr<FriendsSession> session;
 
-    Fixture(const TestCertificate& certificate, bool withKey = true,
-            const QString& path = "/api")
+    Fixture(const TestCertificate& certificate, bool withKey = true, const QString& path = "/api")
         : server(certificate) {
         const QUrl endpoint = server.url(path);
         if (withKey) {
@@ -176,7 +173,8 @@ void TestFriendsSession::parseEndpoint_data() {
     QTest::newRow("plain") << QByteArray("https://friends.example/api")
                            << "https://friends.example/api";
     QTest::newRow("blank lines and spaces around")
-        << QByteArray("\n  https://friends.example:8443/ \r\n\n") << "https://friends.example:8443/";
+        << QByteArray("\n  https://friends.example:8443/ \r\n\n")
+        << "https://friends.example:8443/";
     QTest::newRow("empty") << QByteArray() << "";
     QTest::newRow("blank") << QByteArray(" \n ") << "";
     QTest::newRow("http") << QByteArray("http://friends.example/") << "";
@@ -206,10 +204,11 @@ void TestFriendsSession::endpointFromResources() {
     file.close();
     QCOMPARE(FriendsSession::endpointFromResources(storage), QUrl("https://friends.example/api"));
 
-    // The app carries the resource (empty unless a build sets an address).
+    // The app carries the address the build wrote (empty unless a build sets one).
+    QFile built(KK_FRIENDS_ENDPOINT_FILE);
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QCOMPARE(FriendsSession::endpointFromResources(), FriendsSession::parseEndpoint(built.readAll()));
     QVERIFY(Storage().resource("endpoint", "txt"));
-    FriendsSession::Options options;
-    QVERIFY(!FriendsSession(options).isConfigured());
 }
 
 void TestFriendsSession::routes_data() {
@@ -221,8 +220,8 @@ void TestFriendsSession::routes_data() {
     QTest::addColumn<QString>("notice");
 
     QTest::newRow("refresh") << "refresh" << QByteArrayList{snapshotJson}
-                             << QByteArrayList{"GET /api/v1/state"} << QByteArrayList{""}
-                             << true << "";
+                             << QByteArrayList{"GET /api/v1/state"} << QByteArrayList{""} << true
+                             << "";
     QTest::newRow("register") << "register"
                               << QByteArrayList{R"({"name":"  Anna ","code":"ABCD1234EF56"})",
                                                 snapshotJson}
@@ -351,7 +350,8 @@ void TestFriendsSession::stateAnswers_data() {
     QTest::newRow("friend without name")
         << QByteArray(R"({"me":{"name":"A","code":"C"},"friends":[{"id":"f1"}],"requests":[],)"
                       R"("inbox":[]})")
-        << true << "Die Antwort des Freunde-Dienstes ist ungültig: Die Angabe friends[0].name fehlt.";
+        << true
+        << "Die Antwort des Freunde-Dienstes ist ungültig: Die Angabe friends[0].name fehlt.";
     QTest::newRow("a list") << QByteArray("[]") << true
                             << "Die Antwort des Freunde-Dienstes ist ungültig: Die Angabe "
                                "(oberste Ebene) ist eine Liste, erwartet wird ein Objekt.";
@@ -384,9 +384,8 @@ void TestFriendsSession::failures_data() {
     QTest::newRow("500 with message") << 500 << QByteArray(R"({"error":"Server kaputt."})")
                                       << QByteArray() << false << "Server kaputt.";
     QTest::newRow("502 with HTML") << 502 << html << QByteArray() << false << unreachable;
-    QTest::newRow("401 with message")
-        << 401 << QByteArray(R"({"error":"Unbekannter Schlüssel."})") << QByteArray() << true
-        << "Unbekannter Schlüssel.";
+    QTest::newRow("401 with message") << 401 << QByteArray(R"({"error":"Unbekannter Schlüssel."})")
+                                      << QByteArray() << true << "Unbekannter Schlüssel.";
     QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray() << true << unreachable;
     QTest::newRow("403 with other members")
         << 403 << QByteArray(R"({"error":"Nein.","code":7})") << QByteArray() << false << "Nein.";
@@ -590,9 +589,9 @@ void TestFriendsSession::savingTwiceAddsOneRecipe() {
 void TestFriendsSession::savingRefusedRecipe_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("version 2") << QByteArray(sharedSoup()).replace(R"("version":1)",
-                                                                    R"("version":2)")
-                               << "Diese Datei enthält kein gültiges Kostkladde-Rezept.";
+    QTest::newRow("version 2")
+        << QByteArray(sharedSoup()).replace(R"("version":1)", R"("version":2)")
+        << "Diese Datei enthält kein gültiges Kostkladde-Rezept.";
     QTest::newRow("no ingredients")
         << QByteArray(R"({"format":"kostkladde-recipe","version":1,"recipe":{"name":"Suppe",)"
                       R"("tag":"","time":1,"servings":1,"ingredients":[]}})")
@@ -628,8 +627,8 @@ void TestFriendsSession::savingIntoUnreadableDiary() {
 
     f.server.answer(200, sharedSoup());
     QCoro::waitFor(f.session->save(inboxItem, diary));
-    QCOMPARE(diary.error(),
-             std::optional<QString>("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen."));
+    QCOMPARE(diary.error(), std::optional<QString>(
+                                "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen."));
     QCOMPARE(f.session->notice(), std::nullopt);
     QVERIFY(!f.session->busy());
     QCOMPARE(f.lines(), QByteArrayList{"GET /api/v1/inbox/i1"});

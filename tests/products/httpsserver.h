@@ -21,16 +21,16 @@
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;                  // path and query as sent
+    QByteArray target;                    // path and query as sent
     QMap<QByteArray, QByteArray> headers; // names in lower case
 };
 
 struct HttpAnswer {
     enum Kind {
-        Reply,           // status line, headers, body, then the connection closes
+        Reply,              // status line, headers, body, then the connection closes
         ReplyWithoutLength, // the same without Content-Length: the body ends with the connection
-        Close,           // the connection closes without any answer
-        Silence,         // nothing is ever sent
+        Close,              // the connection closes without any answer
+        Silence,            // nothing is ever sent
     };
     int status = 200;
     QByteArray body;
@@ -79,9 +79,7 @@ public:
         listen(QHostAddress::LocalHost);
     }
 
-    QUrl origin() const {
-        return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(serverPort()));
-    }
+    QUrl origin() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(serverPort())); }
 
     std::function<HttpAnswer(const HttpRequest&)> handler = [](const HttpRequest&) {
         return HttpAnswer{404, "{}"};

@@ -19,10 +19,10 @@
 // The content of one table and the values a reader should take from it.
 struct LabelTable {
     QString name;
-    QString title;              // left of the column heads, on their line
-    QStringList heads;          // one head per value column
-    QList<QStringList> rows;    // row label, then one cell per column ("" for none)
-    QList<int> indented;        // rows drawn indented ("davon …")
+    QString title;           // left of the column heads, on their line
+    QStringList heads;       // one head per value column
+    QList<QStringList> rows; // row label, then one cell per column ("" for none)
+    QList<int> indented;     // rows drawn indented ("davon …")
     NutritionLabel expected;
 };
 
@@ -32,13 +32,13 @@ struct LabelLook {
     QString family = QStringLiteral("DejaVu Sans");
     int pixelSize = 26;
     bool bold = false;
-    double degrees = 0;       // clockwise turn of the whole photo
-    int noise = 0;            // amplitude of random grey noise (0–255)
-    bool pale = false;        // low contrast: dark grey on light grey, uneven light
-    bool inverted = false;    // light text on a dark ground
-    bool blurred = false;     // half resolution scaled back up
-    int jpegQuality = 0;      // 0: none
-    bool rules = false;       // thin lines between the rows
+    double degrees = 0;    // clockwise turn of the whole photo
+    int noise = 0;         // amplitude of random grey noise (0–255)
+    bool pale = false;     // low contrast: dark grey on light grey, uneven light
+    bool inverted = false; // light text on a dark ground
+    bool blurred = false;  // half resolution scaled back up
+    int jpegQuality = 0;   // 0: none
+    bool rules = false;    // thin lines between the rows
 };
 
 // How a recognised label compares with what the table says.

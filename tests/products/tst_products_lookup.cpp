@@ -12,17 +12,19 @@ namespace QTest {
 template <> char* toString(const LookupResult& result) {
     QString text;
     if (!result) {
-        text = result.error().cancelled ? QStringLiteral("cancelled")
-                                        : QStringLiteral("failure: ") + result.error().error.message;
+        text = result.error().cancelled
+                   ? QStringLiteral("cancelled")
+                   : QStringLiteral("failure: ") + result.error().error.message;
     } else {
         QStringList members;
         result->nutrition.forEach([&](QStringView name, double value) {
             members << name.toString() + u'=' + QString::number(value, 'g', 17);
         });
-        text = QStringLiteral("name=\"%1\" kcal=%2 brand=%3 {%4}")
-                   .arg(result->name,
-                        result->kcal ? QString::number(*result->kcal, 'g', 17) : QStringLiteral("-"),
-                        result->brand.value_or(QStringLiteral("-")), members.join(u' '));
+        text =
+            QStringLiteral("name=\"%1\" kcal=%2 brand=%3 {%4}")
+                .arg(result->name,
+                     result->kcal ? QString::number(*result->kcal, 'g', 17) : QStringLiteral("-"),
+                     result->brand.value_or(QStringLiteral("-")), members.join(u' '));
     }
     return qstrdup(text.toUtf8().constData());
 }
@@ -50,8 +52,8 @@ QByteArray found(const char* productJson) {
 
 // A product named Müsli with the given members of "nutriments".
 QByteArray withNutriments(const char* members) {
-    return found((QByteArray(R"({"product_name":"Müsli","nutriments":{)") + members + "}}")
-                     .constData());
+    return found(
+        (QByteArray(R"({"product_name":"Müsli","nutriments":{)") + members + "}}").constData());
 }
 
 // Awaits a lookup and keeps its result.
@@ -127,9 +129,12 @@ private Q_SLOTS:
     void badCodeSendsNothing_data() {
         QTest::addColumn<QString>("barcode");
         QTest::addColumn<QString>("base");
-        QTest::newRow("7 digits") << "1234567" << "";
-        QTest::newRow("15 digits") << "123456789012345" << "";
-        QTest::newRow("blank inside") << "4006381 333931" << "";
+        QTest::newRow("7 digits") << "1234567"
+                                  << "";
+        QTest::newRow("15 digits") << "123456789012345"
+                                   << "";
+        QTest::newRow("blank inside") << "4006381 333931"
+                                      << "";
         QTest::newRow("full-width digit") << u"400638133393\uFF11"_qs << "";
         QTest::newRow("base over plain HTTP") << code << "http://127.0.0.1:1";
         QTest::newRow("base with a path") << code << "https://127.0.0.1:1/api";
@@ -188,13 +193,16 @@ private Q_SLOTS:
         QTest::newRow("403") << 403 << good << failure(ProductMessages::unreachable());
         QTest::newRow("not JSON") << 200 << QByteArray("<html>Wartung</html>")
                                   << failure(ProductMessages::unreachable());
-        QTest::newRow("empty body") << 200 << QByteArray() << failure(ProductMessages::unreachable());
-        QTest::newRow("cut short") << 200 << good.first(good.size() - 1)
+        QTest::newRow("empty body")
+            << 200 << QByteArray() << failure(ProductMessages::unreachable());
+        QTest::newRow("cut short")
+            << 200 << good.first(good.size() - 1) << failure(ProductMessages::unreachable());
+        QTest::newRow("not UTF-8") << 200
+                                   << QByteArray("{\"status\":1,\"product\":{\"product_name\":"
+                                                 "\"Caf\xE9\"}}")
                                    << failure(ProductMessages::unreachable());
-        QTest::newRow("not UTF-8") << 200 << QByteArray("{\"status\":1,\"product\":{\"product_name\":"
-                                                        "\"Caf\xE9\"}}")
-                                   << failure(ProductMessages::unreachable());
-        QTest::newRow("a list") << 200 << QByteArray("[]") << failure(ProductMessages::unreachable());
+        QTest::newRow("a list") << 200 << QByteArray("[]")
+                                << failure(ProductMessages::unreachable());
     }
     void status() {
         QFETCH(int, status);
@@ -235,18 +243,17 @@ private Q_SLOTS:
         QTest::newRow("kcal text without number: kJ used")
             << withNutriments(R"("energy-kcal_100g":"","energy-kj_100g":1046)")
             << product("Müsli", 250);
-        QTest::newRow("4184 kJ is 1000 kcal") << withNutriments(R"("energy-kj_100g":4184)")
-                                              << product("Müsli", 1000);
+        QTest::newRow("4184 kJ is 1000 kcal")
+            << withNutriments(R"("energy-kj_100g":4184)") << product("Müsli", 1000);
         QTest::newRow("4185 kJ is too much")
             << withNutriments(R"("energy-kj_100g":4185,"salt_100g":1)")
             << product("Müsli", std::nullopt, salt(1));
-        QTest::newRow("negative kJ")
-            << withNutriments(R"("energy-kj_100g":-10,"salt_100g":1)")
-            << product("Müsli", std::nullopt, salt(1));
-        QTest::newRow("kJ as text") << withNutriments(R"("energy-kj_100g":"1046")")
-                                    << product("Müsli", 250);
-        QTest::newRow("zero kcal") << withNutriments(R"("energy-kcal_100g":0)")
-                                   << product("Müsli", 0);
+        QTest::newRow("negative kJ") << withNutriments(R"("energy-kj_100g":-10,"salt_100g":1)")
+                                     << product("Müsli", std::nullopt, salt(1));
+        QTest::newRow("kJ as text")
+            << withNutriments(R"("energy-kj_100g":"1046")") << product("Müsli", 250);
+        QTest::newRow("zero kcal")
+            << withNutriments(R"("energy-kcal_100g":0)") << product("Müsli", 0);
 
         // Nutrients
         QTest::newRow("fat as German text with blanks")
@@ -266,35 +273,33 @@ private Q_SLOTS:
         QTest::newRow("salt 100.01 dropped")
             << withNutriments(R"("salt_100g":100.01,"fat_100g":1)")
             << product("Müsli", std::nullopt, {{Nutrient::fat, 1}});
-        QTest::newRow("salt -0.1 dropped")
-            << withNutriments(R"("salt_100g":-0.1,"fat_100g":1)")
-            << product("Müsli", std::nullopt, {{Nutrient::fat, 1}});
+        QTest::newRow("salt -0.1 dropped") << withNutriments(R"("salt_100g":-0.1,"fat_100g":1)")
+                                           << product("Müsli", std::nullopt, {{Nutrient::fat, 1}});
         QTest::newRow("proteins key, protein_100g ignored")
             << withNutriments(R"("proteins_100g":8,"protein_100g":9)")
             << product("Müsli", std::nullopt, {{Nutrient::protein, 8}});
-        QTest::newRow("all six")
-            << withNutriments(R"("energy-kcal_100g":380,"proteins_100g":9,)"
-                              R"("carbohydrates_100g":60,"fat_100g":7,"sugars_100g":20,)"
-                              R"("fiber_100g":8,"salt_100g":0.1,"saturated-fat_100g":2)")
-            << product("Müsli", 380,
-                       {{Nutrient::protein, 9},
-                        {Nutrient::carbohydrates, 60},
-                        {Nutrient::fat, 7},
-                        {Nutrient::sugars, 20},
-                        {Nutrient::fiber, 8},
-                        {Nutrient::salt, 0.1}});
+        QTest::newRow("all six") << withNutriments(
+                                        R"("energy-kcal_100g":380,"proteins_100g":9,)"
+                                        R"("carbohydrates_100g":60,"fat_100g":7,"sugars_100g":20,)"
+                                        R"("fiber_100g":8,"salt_100g":0.1,"saturated-fat_100g":2)")
+                                 << product("Müsli", 380,
+                                            {{Nutrient::protein, 9},
+                                             {Nutrient::carbohydrates, 60},
+                                             {Nutrient::fat, 7},
+                                             {Nutrient::sugars, 20},
+                                             {Nutrient::fiber, 8},
+                                             {Nutrient::salt, 0.1}});
         QTest::newRow("true and objects ignored")
             << withNutriments(R"("fat_100g":true,"sugars_100g":{"v":1},"fiber_100g":[1],)"
                               R"("proteins_100g":null,"salt_100g":1)")
             << product("Müsli", std::nullopt, salt(1));
-        QTest::newRow("no values")
-            << withNutriments(R"("saturated-fat_100g":2,"sodium_100g":0.4)")
-            << failure(ProductMessages::noValues());
+        QTest::newRow("no values") << withNutriments(R"("saturated-fat_100g":2,"sodium_100g":0.4)")
+                                   << failure(ProductMessages::noValues());
         QTest::newRow("all out of range")
             << withNutriments(R"("energy-kcal_100g":2000,"fat_100g":120,"salt_100g":-1)")
             << failure(ProductMessages::noValues());
-        QTest::newRow("no nutriments") << found(R"({"product_name":"Müsli"})")
-                                       << failure(ProductMessages::noValues());
+        QTest::newRow("no nutriments")
+            << found(R"({"product_name":"Müsli"})") << failure(ProductMessages::noValues());
         QTest::newRow("null nutriments") << found(R"({"product_name":"Müsli","nutriments":null})")
                                          << failure(ProductMessages::noValues());
 
@@ -322,7 +327,8 @@ private Q_SLOTS:
         QTest::newRow("product a text") << QByteArray(R"({"status":1,"product":"Milch"})")
                                         << failure(ProductMessages::unreachable());
         QTest::newRow("mistyped product with status 0")
-            << QByteArray(R"({"status":0,"product":[]})") << failure(ProductMessages::unreachable());
+            << QByteArray(R"({"status":0,"product":[]})")
+            << failure(ProductMessages::unreachable());
 
         // Names and brands
         QTest::newRow("German name first")
@@ -368,8 +374,8 @@ private Q_SLOTS:
         QTest::addColumn<HttpAnswer>("answer");
         QTest::addColumn<LookupResult>("expected");
         const QByteArray good = withNutriments(R"("energy-kcal_100g":100)");
-        QTest::newRow("closed without answer")
-            << HttpAnswer{200, {}, {}, HttpAnswer::Close} << failure(ProductMessages::unreachable());
+        QTest::newRow("closed without answer") << HttpAnswer{200, {}, {}, HttpAnswer::Close}
+                                               << failure(ProductMessages::unreachable());
         QTest::newRow("no answer within the time-out")
             << HttpAnswer{200, {}, {}, HttpAnswer::Silence}
             << failure(ProductMessages::unreachable());
@@ -423,10 +429,10 @@ private Q_SLOTS:
         QTest::newRow("same origin, relative") << "/elsewhere" << product("Müsli", 100);
         QTest::newRow("same origin, absolute")
             << "https://127.0.0.1:%1/elsewhere" << product("Müsli", 100);
-        QTest::newRow("other port") << "https://127.0.0.1:%2/elsewhere"
-                                    << failure(ProductMessages::unreachable());
-        QTest::newRow("plain HTTP") << "http://127.0.0.1:%1/elsewhere"
-                                    << failure(ProductMessages::unreachable());
+        QTest::newRow("other port")
+            << "https://127.0.0.1:%2/elsewhere" << failure(ProductMessages::unreachable());
+        QTest::newRow("plain HTTP")
+            << "http://127.0.0.1:%1/elsewhere" << failure(ProductMessages::unreachable());
     }
     void redirects() {
         QFETCH(QString, target);
@@ -434,11 +440,10 @@ private Q_SLOTS:
         HttpsServer other(*m_certificate);
         const QByteArray good = withNutriments(R"("energy-kcal_100g":100)");
         other.handler = [good](const HttpRequest&) { return HttpAnswer{200, good}; };
-        const QByteArray location =
-            QString(target)
-                .replace(u"%1"_qs, QString::number(m_server->serverPort()))
-                .replace(u"%2"_qs, QString::number(other.serverPort()))
-                .toUtf8();
+        const QByteArray location = QString(target)
+                                        .replace(u"%1"_qs, QString::number(m_server->serverPort()))
+                                        .replace(u"%2"_qs, QString::number(other.serverPort()))
+                                        .toUtf8();
         m_server->handler = [good, location](const HttpRequest& request) {
             if (request.target == "/elsewhere")
                 return HttpAnswer{200, good};
@@ -464,8 +469,8 @@ private Q_SLOTS:
     void twoLookupsAtOnce() {
         m_server->handler = [](const HttpRequest& request) {
             const char* kcal = request.target.contains("11111111") ? "11" : "22";
-            return HttpAnswer{200, withNutriments((QByteArray(R"("energy-kcal_100g":)") + kcal)
-                                                      .constData())};
+            return HttpAnswer{
+                200, withNutriments((QByteArray(R"("energy-kcal_100g":)") + kcal).constData())};
         };
         auto client = lookup();
         auto first = client->fetch(QStringLiteral("11111111"));

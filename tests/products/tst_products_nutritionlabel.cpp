@@ -8,8 +8,9 @@ Q_DECLARE_METATYPE(NutritionLabel)
 namespace QTest {
 template <> char* toString(const NutritionLabel& label) {
     QStringList members;
-    label.values.forEach(
-        [&](QStringView name, double value) { members << name.toString() + u'=' + QString::number(value); });
+    label.values.forEach([&](QStringView name, double value) {
+        members << name.toString() + u'=' + QString::number(value);
+    });
     return qstrdup(QStringLiteral("{unit=%1 ambiguous=%2 %3}")
                        .arg(label.unit.value_or(QStringLiteral("-")),
                             label.ambiguous ? QStringLiteral("yes") : QStringLiteral("no"),
@@ -21,7 +22,8 @@ template <> char* toString(const NutritionLabel& label) {
 
 namespace {
 
-NutritionLabel label(const QString& unit, std::initializer_list<std::pair<const char*, double>> values) {
+NutritionLabel label(const QString& unit,
+                     std::initializer_list<std::pair<const char*, double>> values) {
     NutritionLabel result;
     result.unit = unit;
     for (const auto& [name, value] : values)
@@ -88,11 +90,11 @@ private Q_SLOTS:
         QTest::newRow("no basis") << lines("Fett 12 g") << ambiguous();
         QTest::newRow("portion apart from the basis")
             << lines("pro 100 g; 1 Portion = 30 g; Fett 12 g") << ambiguous();
-        QTest::newRow("two bases on one line")
-            << lines("100 g / 100 ml; Fett 12 g") << ambiguous();
-        QTest::newRow("two different units") << lines("100 g; pro 100 ml; Fett 12 g") << ambiguous();
-        QTest::newRow("same basis twice") << lines("pro 100 g; je 100 g; Fett 12 g")
-                                          << label("g", {{"fat", 12}});
+        QTest::newRow("two bases on one line") << lines("100 g / 100 ml; Fett 12 g") << ambiguous();
+        QTest::newRow("two different units")
+            << lines("100 g; pro 100 ml; Fett 12 g") << ambiguous();
+        QTest::newRow("same basis twice")
+            << lines("pro 100 g; je 100 g; Fett 12 g") << label("g", {{"fat", 12}});
         QTest::newRow("conflicting rows are dropped")
             << lines("100 g; Fett 12 g; Fat 13 g; Eiweiß 8 g; Protein 8 g")
             << label("g", {{"protein", 8}});
@@ -105,8 +107,8 @@ private Q_SLOTS:
         QTest::newRow("no lines") << QStringList() << NutritionLabel();
         QTest::newRow("unrelated text")
             << lines("Zutaten: Wasser, Zucker; Mindestens haltbar bis") << NutritionLabel();
-        QTest::newRow("basis without values") << lines("Nährwerte je 100 g; Zutaten: Wasser")
-                                              << label("g", {});
+        QTest::newRow("basis without values")
+            << lines("Nährwerte je 100 g; Zutaten: Wasser") << label("g", {});
         QTest::newRow("basis and portion on the header: two figures needed")
             << lines("pro 100 g (1 Portion = 30 g); Fett 12 g") << label("g", {});
         QTest::newRow("two nutrients on one line")
@@ -133,8 +135,7 @@ private Q_SLOTS:
             << lines("100 g; Fett 1.234,5 g") << label("g", {});
         QTest::newRow("the same figure twice is no conflict")
             << lines("100 g; Fett 3 g; Fett 3,0 g") << label("g", {{"fat", 3}});
-        QTest::newRow("milligrams")
-            << lines("100 g; Salz 250 mg") << label("g", {{"salt", 0.25}});
+        QTest::newRow("milligrams") << lines("100 g; Salz 250 mg") << label("g", {{"salt", 0.25}});
     }
     void parse() {
         QFETCH(QStringList, lines);

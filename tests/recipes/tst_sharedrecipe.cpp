@@ -30,7 +30,8 @@ Recipe lentilSoup() {
 }
 
 // A recipe file whose payload is `payload` (the members inside "recipe").
-QByteArray file(const QByteArray& payload, const QByteArray& head = R"("format":"kostkladde-recipe","version":1)") {
+QByteArray file(const QByteArray& payload,
+                const QByteArray& head = R"("format":"kostkladde-recipe","version":1)") {
     return "{" + head + R"(,"recipe":{)" + payload + "}}";
 }
 const QByteArray ingredients = R"("ingredients":[{"name":"Mehl","amount":500,"kcal":350}])";
@@ -135,12 +136,10 @@ void TestSharedRecipe::readSizeLimit() {
     QCOMPARE(content.size(), size);
     const auto recipe = SharedRecipe::read(write(dir, content));
     QCOMPARE(bool(recipe), accepted);
-    if (accepted)
-    {
+    if (accepted) {
         const qsizetype fixed = file(plain + R"(,"steps":"")").size();
         QCOMPARE(recipe->steps->size(), size - fixed);
-    }
-    else
+    } else
         QCOMPARE(recipe.error().message, tooLarge);
 }
 
@@ -150,10 +149,9 @@ void TestSharedRecipe::accepted_data() {
     QTest::addColumn<std::optional<QString>>("steps");
     QTest::addColumn<QString>("ingredient");
 
-    QTest::newRow("without steps") << file(plain) << "Brot" << std::optional<QString>()
-                                   << "Mehl";
-    QTest::newRow("steps null")
-        << file(plain + R"(,"steps":null)") << "Brot" << std::optional<QString>() << "Mehl";
+    QTest::newRow("without steps") << file(plain) << "Brot" << std::optional<QString>() << "Mehl";
+    QTest::newRow("steps null") << file(plain + R"(,"steps":null)") << "Brot"
+                                << std::optional<QString>() << "Mehl";
     QTest::newRow("empty steps") << file(plain + R"(,"steps":"")") << "Brot"
                                  << std::optional<QString>("") << "Mehl";
     QTest::newRow("name trimmed, ingredient name not")
@@ -166,15 +164,22 @@ void TestSharedRecipe::accepted_data() {
                       R"("id":"X","image":"a.jpg","example":true},"version":1.0,)"
                       R"("format":"kostkladde-recipe","app":"other"})")
         << "Brot" << std::optional<QString>() << "Mehl";
+    // A zero-width no-break space is no white space, and no byte order mark inside a text.
+    QTest::newRow("leading U+FEFF")
+        << file(R"("name":" \ufeffBrot","tag":"","time":1,"servings":1,)" + ingredients)
+        << QChar(0xFEFF) + QString("Brot") << std::optional<QString>() << "Mehl";
+    QTest::newRow("leading U+FEFF as UTF-8")
+        << file("\"name\":\"\xEF\xBB\xBF\xEF\xBB\xBF Brot\",\"tag\":\"\",\"time\":1,\"servings\":1," +
+                ingredients)
+        << QString(2, QChar(0xFEFF)) + " Brot" << std::optional<QString>() << "Mehl";
     // 100 user-perceived characters of two or more UTF-16 units each.
     QTest::newRow("100 accented letters")
         << file(R"("name":")" + QString("e\u0301").repeated(100).toUtf8() + R"(",)" +
                 R"("tag":"","time":1,"servings":1,)" + ingredients)
         << QString("e\u0301").repeated(100) << std::optional<QString>() << "Mehl";
-    QTest::newRow("100 flags")
-        << file(R"("name":")" + QString("🇩🇪").repeated(100).toUtf8() + R"(",)" +
-                R"("tag":"","time":1,"servings":1,)" + ingredients)
-        << QString("🇩🇪").repeated(100) << std::optional<QString>() << "Mehl";
+    QTest::newRow("100 flags") << file(R"("name":")" + QString("🇩🇪").repeated(100).toUtf8() +
+                                       R"(",)" + R"("tag":"","time":1,"servings":1,)" + ingredients)
+                               << QString("🇩🇪").repeated(100) << std::optional<QString>() << "Mehl";
 }
 
 void TestSharedRecipe::accepted() {
@@ -202,24 +207,23 @@ void TestSharedRecipe::refused_data() {
     QTest::newRow("cut off") << file(plain).chopped(1);
     QTest::newRow("a list") << QByteArray("[]");
     QTest::newRow("a diary file") << QByteArray(R"({"version":1,"recipes":[],"entries":[]})");
-    QTest::newRow("version 2")
-        << file(plain, R"("format":"kostkladde-recipe","version":2)");
-    QTest::newRow("version 1.5")
-        << file(plain, R"("format":"kostkladde-recipe","version":1.5)");
+    QTest::newRow("version 2") << file(plain, R"("format":"kostkladde-recipe","version":2)");
+    QTest::newRow("version 1.5") << file(plain, R"("format":"kostkladde-recipe","version":1.5)");
     QTest::newRow("version as text")
         << file(plain, R"("format":"kostkladde-recipe","version":"1")");
     QTest::newRow("other format") << file(plain, R"("format":"Kostkladde-Recipe","version":1)");
     QTest::newRow("no format") << file(plain, R"("version":1)");
-    QTest::newRow("recipe null") << QByteArray(R"({"format":"kostkladde-recipe","version":1,"recipe":null})");
+    QTest::newRow("recipe null") << QByteArray(
+        R"({"format":"kostkladde-recipe","version":1,"recipe":null})");
     QTest::newRow("name missing") << file(numbers + ingredients);
     QTest::newRow("name null") << file(R"("name":null,)" + numbers + ingredients);
     QTest::newRow("name of three blanks") << file(R"("name":"   ",)" + numbers + ingredients);
     QTest::newRow("name of line breaks") << file(R"("name":"\n\r\n",)" + numbers + ingredients);
     QTest::newRow("101 characters")
-        << file(R"("name":")" + QString("e\u0301").repeated(101).toUtf8() + R"(",)" +
-                numbers + ingredients);
-    QTest::newRow("time as text")
-        << file(R"("name":"Brot","tag":"","time":"60","servings":10,)" + ingredients);
+        << file(R"("name":")" + QString("e\u0301").repeated(101).toUtf8() + R"(",)" + numbers +
+                ingredients);
+    QTest::newRow("time as text") << file(R"("name":"Brot","tag":"","time":"60","servings":10,)" +
+                                          ingredients);
     QTest::newRow("steps as number") << file(plain + R"(,"steps":5)");
     QTest::newRow("ingredient of blanks")
         << file(R"("name":"Brot",)" + numbers +
@@ -230,21 +234,20 @@ void TestSharedRecipe::refused_data() {
     QTest::newRow("ingredient unit kg")
         << file(R"("name":"Brot",)" + numbers +
                 R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1,"unit":"kg"}])");
-    QTest::newRow("no ingredients")
-        << file(R"("name":"Brot",)" + numbers + R"("ingredients":[])");
-    QTest::newRow("0 servings")
-        << file(R"("name":"Brot","tag":"","time":60,"servings":0,)" + ingredients);
-    QTest::newRow("time 3000.5")
-        << file(R"("name":"Brot","tag":"","time":3000.5,"servings":1,)" + ingredients);
-    QTest::newRow("kcal 1000.1")
-        << file(R"("name":"Brot",)" + numbers +
-                R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1000.1}])");
+    QTest::newRow("no ingredients") << file(R"("name":"Brot",)" + numbers + R"("ingredients":[])");
+    QTest::newRow("0 servings") << file(R"("name":"Brot","tag":"","time":60,"servings":0,)" +
+                                        ingredients);
+    QTest::newRow("time 3000.5") << file(R"("name":"Brot","tag":"","time":3000.5,"servings":1,)" +
+                                         ingredients);
+    QTest::newRow("kcal 1000.1") << file(
+        R"("name":"Brot",)" + numbers +
+        R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1000.1}])");
     QTest::newRow("nutrient kcal")
         << file(R"("name":"Brot",)" + numbers +
                 R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1,"nutrition":{"kcal":5}}])");
-    QTest::newRow("fat 100.5")
-        << file(R"("name":"Brot",)" + numbers +
-                R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1,"nutrition":{"fat":100.5}}])");
+    QTest::newRow("fat 100.5") << file(
+        R"("name":"Brot",)" + numbers +
+        R"("ingredients":[{"name":"Mehl","amount":5,"kcal":1,"nutrition":{"fat":100.5}}])");
 }
 
 void TestSharedRecipe::refused() {
@@ -279,8 +282,7 @@ void TestSharedRecipe::exportWritesAFileToShare() {
     const QString path = shared.exportFile(Storage(), temporary.path()).value();
     const QFileInfo info(path);
     QCOMPARE(info.fileName(), "Kostkladde-Rezept.json");
-    QCOMPARE(info.dir().absolutePath(),
-             QDir(temporary.path()).filePath(info.dir().dirName()));
+    QCOMPARE(info.dir().absolutePath(), QDir(temporary.path()).filePath(info.dir().dirName()));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), shared.encoded().value());

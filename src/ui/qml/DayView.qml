@@ -66,7 +66,7 @@ Page {
                     width: parent.width
                     label: "Datum"
                     date: screen.date
-                    onPicked: (picked) => screen.date = picked
+                    onPicked: (picked) => page.dateEdited(picked)
                 }
                 Button {
                     objectName: "toTodayButton"

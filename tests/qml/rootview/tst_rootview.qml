@@ -68,6 +68,23 @@ TestCase {
         compare(find(view, "goalLabel").text, "1.470 kcal bis zum Tagesziel")
     }
 
+    function test_selectedDateIsShared() {
+        const view = make(oneDay)
+        const screen = find(view, "dayScreen")
+        compare(screen.dayKey, "2024-03-05")
+        // Another tab (the calendar) moves the shared day: the day screen follows.
+        view.selectedDate = new Date(2024, 2, 4, 12)
+        compare(screen.dayKey, "2024-03-04")
+        const toToday = find(view, "toTodayButton")
+        verify(toToday.visible)
+        compare(find(view, "repeatButton").text, "Vom Vortag übernehmen")
+        // And the day screen moves it back for everyone.
+        toToday.clicked()
+        compare(Qt.formatDate(view.selectedDate, "yyyy-MM-dd"), "2024-03-05")
+        verify(!toToday.visible)
+        compare(find(view, "repeatButton").text, "Von gestern übernehmen")
+    }
+
     function test_deleteRow() {
         const view = make(oneDay)
         const row = find(view, "entryRow")
