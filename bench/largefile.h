@@ -5,7 +5,6 @@
 #include "storage.h"
 
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 // The largest allowed data set written as a diary file "Kostkladde/Diary.json" under a

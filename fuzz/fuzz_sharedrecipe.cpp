@@ -12,8 +12,7 @@ namespace {
 
 // Stops the run; libFuzzer then saves the input that led here.
 [[noreturn]] void fail(const char* what, const QByteArray& written) {
-    std::fprintf(stderr, "fuzz_sharedrecipe: %s\n--- written ---\n%s\n", what,
-                 written.constData());
+    std::fprintf(stderr, "fuzz_sharedrecipe: %s\n--- written ---\n%s\n", what, written.constData());
     std::abort();
 }
 

@@ -125,7 +125,7 @@ void FriendsSession::setNotice(std::optional<QString> notice) {
 }
 
 void FriendsSession::cancel() {
-    if (!m_reply)
+    if (!m_reply || !m_reply->isRunning())
         return;
     m_cancelling = true;
     m_reply->abort();
@@ -195,6 +195,7 @@ FriendsSession::request(QStringList route, Method method, std::optional<QByteArr
     };
     connect(reply, &QNetworkReply::readyRead, reply, take);
     co_await reply;
+    m_reply.clear();
     take();
     reply->disconnect();
     reply->deleteLater();

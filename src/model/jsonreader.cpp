@@ -81,6 +81,12 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, b
     // A UTF-8 byte order mark, as some editors write one, is not part of the JSON text.
     if (json.startsWith("\xEF\xBB\xBF"))
         json = json.sliced(3);
+    // An empty view may have no buffer at all, which the parser must not be handed.
+    static constexpr char nothing[1] = {};
+    if (json.isEmpty()) {
+        json = QByteArrayView(nothing, 0);
+        padded = false;
+    }
     JsonDocument document;
     document.m_parser = std::make_unique<simdjson::dom::parser>();
     const auto error = document.m_parser->parse(json.data(), std::size_t(json.size()), !padded)

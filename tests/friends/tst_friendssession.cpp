@@ -207,7 +207,8 @@ void TestFriendsSession::endpointFromResources() {
     // The app carries the address the build wrote (empty unless a build sets one).
     QFile built(KK_FRIENDS_ENDPOINT_FILE);
     QVERIFY(built.open(QIODevice::ReadOnly));
-    QCOMPARE(FriendsSession::endpointFromResources(), FriendsSession::parseEndpoint(built.readAll()));
+    QCOMPARE(FriendsSession::endpointFromResources(),
+             FriendsSession::parseEndpoint(built.readAll()));
     QVERIFY(Storage().resource("endpoint", "txt"));
 }
 

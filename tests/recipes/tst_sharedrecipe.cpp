@@ -169,7 +169,8 @@ void TestSharedRecipe::accepted_data() {
         << file(R"("name":" \ufeffBrot","tag":"","time":1,"servings":1,)" + ingredients)
         << QChar(0xFEFF) + QString("Brot") << std::optional<QString>() << "Mehl";
     QTest::newRow("leading U+FEFF as UTF-8")
-        << file("\"name\":\"\xEF\xBB\xBF\xEF\xBB\xBF Brot\",\"tag\":\"\",\"time\":1,\"servings\":1," +
+        << file("\"name\":\"\xEF\xBB\xBF\xEF\xBB\xBF "
+                "Brot\",\"tag\":\"\",\"time\":1,\"servings\":1," +
                 ingredients)
         << QString(2, QChar(0xFEFF)) + " Brot" << std::optional<QString>() << "Mehl";
     // 100 user-perceived characters of two or more UTF-16 units each.
