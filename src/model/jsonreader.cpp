@@ -1,6 +1,8 @@
 #include "jsonreader.h"
 
 #include <QList>
+#include <sys/mman.h>
+#include <thread>
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -52,6 +54,28 @@ const char* typeName(element_type type) {
     return "ein anderer Wert";
 }
 
+// From this size on, the pages the parser will write are mapped on a second thread while the
+// first one finds the document's structure: a large diary otherwise spends a fifth of its
+// parse time in page faults.
+constexpr qsizetype largeDocument = 4 << 20;
+
+void populate(void* start, std::size_t length) {
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(page - 1);
+    // Maps the pages writable without touching their content, so it is safe beside the
+    // parser writing to them.
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+// The tape takes about three quarters of the text's size for a diary file, the strings
+// about a third.
+void prefaultOutput(simdjson::dom::parser& parser, std::size_t length) {
+    populate(parser.doc.tape.get(), length / 4 * 3);
+    populate(parser.doc.string_buf.get(), length / 3);
+}
+
 } // namespace
 
 QString JsonPath::toString() const {
@@ -89,8 +113,15 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, b
     }
     JsonDocument document;
     document.m_parser = std::make_unique<simdjson::dom::parser>();
+    std::thread prefault;
+    if (json.size() >= largeDocument &&
+        document.m_parser->allocate(std::size_t(json.size())) == simdjson::SUCCESS)
+        prefault =
+            std::thread(prefaultOutput, std::ref(*document.m_parser), std::size_t(json.size()));
     const auto error = document.m_parser->parse(json.data(), std::size_t(json.size()), !padded)
                            .get(document.m_root);
+    if (prefault.joinable())
+        prefault.join();
     if (error)
         return std::unexpected(AppError{QStringLiteral("Die Datei ist kein gültiges JSON: ") +
                                         syntaxReason(error) + QLatin1Char('.')});
