@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
@@ -26,14 +27,26 @@ namespace {
 
 // Wall time from starting `program` until it reports its first frame, median of `runs`.
 double startToFirstFrame(const QString& program, const QProcessEnvironment& environment, int runs) {
-    return medianMs(runs, [&] {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
         QProcess process;
         process.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
         process.start(program, {});
+        // Until the frame is reported, not until the process has ended.
+        QByteArray output;
+        while (!output.contains('\n') && process.waitForReadyRead(60000))
+            output += process.readAllStandardOutput();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
         process.waitForFinished(60000);
-        if (!process.readAllStandardOutput().contains("first frame"))
+        if (!output.contains("first frame"))
             std::printf("  %s did not report a frame\n", qPrintable(program));
-    });
+        else if (output.contains(":"))
+            std::printf("  %s", output.constData());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void report(const char* what, double value, const char* unit, double goal) {

@@ -6,47 +6,66 @@
 #include "numbers.h"
 #include "storage.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcessEnvironment>
-#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <future>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
 
 int main(int argc, char* argv[]) {
+    QElapsedTimer started;
+    started.start();
+    // The diary file is read, decoded and validated on a second thread while the window's
+    // screens are compiled on this one.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString file = Storage::applicationSupportDirectory(environment) +
+                         QStringLiteral("/Kostkladde/Diary.json");
+    std::future<Diary::Loaded> loading =
+        std::async(std::launch::async, [file] { return Diary::load(file); });
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString file = Storage::applicationSupportDirectory(environment) +
-                         QStringLiteral("/Kostkladde/Diary.json");
-    Diary diary(file);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+
+    Diary diary(file, loading.get());
+    const qint64 loaded = started.elapsed();
     Clock clock;
     // Screenshots and demonstrations can fix the moment: KK_NOW=2024-03-05T12:00:00
     if (const QString now = environment.value(QStringLiteral("KK_NOW")); !now.isEmpty())
         clock.setFixedNow(QDateTime::fromString(now, Qt::ISODate));
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
-    engine.setInitialProperties({{QStringLiteral("diary"), QVariant::fromValue(&diary)},
-                                 {QStringLiteral("clock"), QVariant::fromValue(&clock)}});
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
+         {QStringLiteral("clock"), QVariant::fromValue(&clock)}}));
+    if (!root) {
+        for (const QQmlError& error : component.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return 1;
+    }
+    const qint64 created = started.elapsed();
 
     // For the start-up benchmark: report the first drawn frame and quit.
     if (environment.value(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME")) == QStringLiteral("1")) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
-                std::printf("first frame\n");
+        if (auto* window = qobject_cast<QQuickWindow*>(root.get())) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, &app, [=] {
+                std::printf("first frame: diary loaded %lld ms, screens created %lld ms, "
+                            "drawn %lld ms\n",
+                            loaded, created, started.elapsed());
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

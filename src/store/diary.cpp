@@ -22,25 +22,28 @@ std::expected<Backup, AppError> decodeValidated(QByteArrayView bytes) {
 }
 } // namespace
 
-Diary::Diary(const QString& file, Storage storage, QObject* parent)
-    : QObject(parent), m_storage(storage), m_file(file) {
-    const auto bytes = m_storage.readFile(m_file);
+Diary::Loaded Diary::load(const QString& file, const Storage& storage) {
+    Storage reader = storage;
+    const auto bytes = reader.readFile(file);
     if (!bytes) {
-        m_data = examples(m_storage);
-        if (!bytes.error().noSuchFile) {
-            m_unreadable = true;
-            m_error = unreadableMessage;
-        }
-        return;
+        if (bytes.error().noSuchFile)
+            return {examples(storage), false};
+        return {examples(storage), true};
     }
     auto loaded = decodeValidated(*bytes);
-    if (loaded) {
-        m_data = std::move(*loaded);
-    } else {
-        m_data = examples(m_storage);
-        m_unreadable = true;
+    if (!loaded)
+        return {examples(storage), true};
+    return {std::move(*loaded), false};
+}
+
+Diary::Diary(const QString& file, Storage storage, QObject* parent)
+    : Diary(file, load(file, storage), storage, parent) {}
+
+Diary::Diary(const QString& file, Loaded loaded, Storage storage, QObject* parent)
+    : QObject(parent), m_storage(storage), m_file(file), m_data(std::move(loaded.data)),
+      m_unreadable(loaded.unreadable) {
+    if (m_unreadable)
         m_error = unreadableMessage;
-    }
 }
 
 void Diary::setError(const std::optional<QString>& message) {

@@ -24,10 +24,22 @@ public:
         bool incomplete = false;
     };
 
+    // What loading the diary file gives: its data set, or the sample data when there is no
+    // file, or the sample data and the unreadable state when it cannot be read or is invalid.
+    struct Loaded {
+        Backup data;
+        bool unreadable = false;
+    };
+    // Reads, decodes and validates `file`; needs no store and may run on any thread.
+    static Loaded load(const QString& file, const Storage& storage = Storage());
+
     // Loads `file`: a missing file gives the sample data; a file that cannot be read or is
     // invalid gives the sample data in the unreadable state, which refuses edits until a
     // whole data set is written with replace().
     explicit Diary(const QString& file, Storage storage = Storage(), QObject* parent = nullptr);
+    // A store for `file` with what load() gave.
+    Diary(const QString& file, Loaded loaded, Storage storage = Storage(),
+          QObject* parent = nullptr);
 
     const Backup& data() const { return m_data; }
     const std::optional<QString>& error() const { return m_error; }
