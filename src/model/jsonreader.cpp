@@ -252,25 +252,30 @@ double JsonObjectReader::requiredNumber(std::string_view name) const {
     return number.value_or(0);
 }
 
+std::optional<qint64> jsonInteger(element value) {
+    switch (value.type()) {
+    case element_type::INT64:
+        return value.get_int64().value_unsafe();
+    case element_type::DOUBLE: {
+        // 1.0 or 1e0 is the integer 1; 1.5 is not an integer.
+        const double d = value.get_double().value_unsafe();
+        if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 qint64 JsonObjectReader::requiredInteger(std::string_view name) const {
     const auto value = required(name);
     if (!value)
         return 0;
-    switch (value->type()) {
-    case element_type::INT64:
-        return value->get_int64().value_unsafe();
-    case element_type::DOUBLE: {
-        // 1.0 or 1e0 is the integer 1; 1.5 is not an integer.
-        const double d = value->get_double().value_unsafe();
-        if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
-            return qint64(d);
-        break;
-    }
-    default:
-        break;
-    }
-    m_context.wrongType(m_path.member(name), "ganze Zahl");
-    return 0;
+    const auto integer = jsonInteger(*value);
+    if (!integer)
+        m_context.wrongType(m_path.member(name), "ganze Zahl");
+    return integer.value_or(0);
 }
 
 bool JsonObjectReader::requiredBool(std::string_view name) const {

@@ -154,3 +154,5 @@ inline QString toQString(std::string_view utf8) {
 
 // A JSON number as a double, or nothing for any other type.
 std::optional<double> jsonNumber(simdjson::dom::element value);
+// A JSON number that is a whole number within 64 bits (1.0 counts), or nothing.
+std::optional<qint64> jsonInteger(simdjson::dom::element value);

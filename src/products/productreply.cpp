@@ -41,34 +41,21 @@ std::optional<qint64> readStatus(const JsonObjectReader& reply) {
     const auto value = reply.optional("status");
     if (!value)
         return std::nullopt;
-    switch (value->type()) {
-    case element_type::INT64:
-        return value->get_int64().value_unsafe();
-    case element_type::DOUBLE: {
-        // 1.0 is the integer 1; 1.5 is not an integer.
-        const double d = value->get_double().value_unsafe();
-        if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
-            return qint64(d);
+    if (value->type() != element_type::STRING)
+        return jsonInteger(*value);
+    std::string_view text = value->get_string().value_unsafe();
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    }
-    case element_type::STRING: {
-        std::string_view text = value->get_string().value_unsafe();
-        bool negative = false;
-        if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-            negative = text.front() == '-';
-            text.remove_prefix(1);
-        }
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-            return std::nullopt;
-        qint64 magnitude = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-        if (ec != std::errc{} || end != text.data() + text.size())
-            return std::nullopt;
-        return negative ? -magnitude : magnitude;
-    }
-    default:
+    qint64 magnitude = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (ec != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
-    }
+    return negative ? -magnitude : magnitude;
 }
 
 // One member of "nutriments": a number, or a text that may hold one.
