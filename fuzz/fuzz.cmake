@@ -40,3 +40,4 @@ endfunction()
 
 kk_fuzz_test(backup)
 kk_fuzz_test(sharedrecipe 10)
+kk_fuzz_test(productreply 10)
