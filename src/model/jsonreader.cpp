@@ -1,5 +1,7 @@
 #include "jsonreader.h"
 
+#include "pages.h"
+
 #include <QList>
 #include <sys/mman.h>
 #include <thread>
@@ -59,21 +61,11 @@ const char* typeName(element_type type) {
 // parse time in page faults.
 constexpr qsizetype largeDocument = 4 << 20;
 
-void populate(void* start, std::size_t length) {
-    const std::uintptr_t page = 4096;
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(page - 1);
-    // Maps the pages writable without touching their content, so it is safe beside the
-    // parser writing to them.
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
 // The tape takes about three quarters of the text's size for a diary file, the strings
 // about a third.
 void prefaultOutput(simdjson::dom::parser& parser, std::size_t length) {
-    populate(parser.doc.tape.get(), length / 4 * 3);
-    populate(parser.doc.string_buf.get(), length / 3);
+    populatePages(parser.doc.tape.get(), length / 4 * 3);
+    populatePages(parser.doc.string_buf.get(), length / 3);
 }
 
 } // namespace

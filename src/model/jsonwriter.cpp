@@ -1,5 +1,7 @@
 #include "jsonwriter.h"
 
+#include "pages.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -7,6 +9,15 @@
 JsonWriter::JsonWriter(qsizetype expectedSize) {
     m_buffer.resize(std::max<qsizetype>(expectedSize, 64));
     m_data = m_buffer.data();
+    // A fresh buffer of tens of megabytes otherwise costs the writing thread a page fault
+    // every 4 KiB.
+    if (expectedSize >= (4 << 20))
+        m_populating = std::thread(populatePages, m_data, std::size_t(expectedSize));
+}
+
+JsonWriter::~JsonWriter() {
+    if (m_populating.joinable())
+        m_populating.join();
 }
 
 JsonWriter JsonWriter::compact(qsizetype expectedSize) {
@@ -279,6 +290,8 @@ void JsonWriter::putString(QStringView text) {
 }
 
 QByteArray JsonWriter::take() {
+    if (m_populating.joinable())
+        m_populating.join();
     m_buffer.truncate(m_size);
     QByteArray result = std::move(m_buffer);
     m_buffer = QByteArray();

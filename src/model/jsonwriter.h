@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <string_view>
+#include <thread>
 
 // Writes JSON pretty printed with two-space indentation, or compact without any white space.
 // Callers write object members in the order they want them (sorted, for the diary format).
@@ -11,6 +12,9 @@
 class JsonWriter {
 public:
     explicit JsonWriter(qsizetype expectedSize = 4096);
+    ~JsonWriter();
+    JsonWriter(JsonWriter&&) = default;
+    JsonWriter& operator=(JsonWriter&&) = delete;
     // A writer without line breaks, indentation or a space after member names.
     static JsonWriter compact(qsizetype expectedSize = 4096);
     // A writer that continues an array open at `depth` after elements written elsewhere; its
@@ -73,4 +77,5 @@ private:
     bool m_first = true;     // nothing written yet in the current object or array
     bool m_afterKey = false; // a member name was just written
     bool m_compact = false;
+    std::thread m_populating; // maps a large buffer's pages ahead of the writing
 };
