@@ -523,32 +523,42 @@ NutritionLabel agreed(const QList<NutritionLabel>& readings) {
     return result;
 }
 
+// This thread's engine and the photo made ready for it.
+struct PreparedPhoto {
+    tesseract::TessBaseAPI* api;
+    Photo photo;
+};
+
+std::expected<PreparedPhoto, AppError> prepared(const QImage& image, int orientation) {
+    const auto api = startedEngine(image);
+    if (!api)
+        return std::unexpected(api.error());
+    auto photo = preparePhoto(**api, image, orientation);
+    if (!photo)
+        return std::unexpected(photo.error());
+    return PreparedPhoto{*api, std::move(*photo)};
+}
+
 } // namespace
 
 std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& image,
                                                                 int orientation) {
-    const auto api = startedEngine(image);
-    if (!api)
-        return std::unexpected(api.error());
-    const auto photo = preparePhoto(**api, image, orientation);
-    if (!photo)
-        return std::unexpected(photo.error());
-    return readPhoto(**api, *photo, readingLineHeights.front());
+    const auto ready = prepared(image, orientation);
+    if (!ready)
+        return std::unexpected(ready.error());
+    return readPhoto(*ready->api, ready->photo, readingLineHeights.front());
 }
 
 std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
                                                                 int orientation) {
-    const auto api = startedEngine(image);
-    if (!api)
-        return std::unexpected(api.error());
-    const auto photo = preparePhoto(**api, image, orientation);
-    if (!photo)
-        return std::unexpected(photo.error());
+    const auto ready = prepared(image, orientation);
+    if (!ready)
+        return std::unexpected(ready.error());
     // A figure is taken only when two readings at different text sizes agree on it: the
     // engine's slips (a lost comma, one digit for another) rarely repeat at another size.
     QList<NutritionLabel> readings;
     for (const double lineHeight : readingLineHeights) {
-        const auto pieces = readPhoto(**api, *photo, lineHeight);
+        const auto pieces = readPhoto(*ready->api, ready->photo, lineHeight);
         if (!pieces)
             return std::unexpected(pieces.error());
         readings.append(NutritionLabel::parse(labelLines(*pieces)));
