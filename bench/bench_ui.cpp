@@ -9,11 +9,11 @@
 #include "dayscreen.h"
 #include "diary.h"
 #include "largefile.h"
+#include "mainwindow.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -93,12 +93,9 @@ int main(int argc, char* argv[]) {
     Clock clock;
     const DayKey lastDay = large.entries.last().date;
     clock.setFixedNow(Dates::date(lastDay));
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
-    engine.setInitialProperties({{QStringLiteral("diary"), QVariant::fromValue(&diary)},
-                                 {QStringLiteral("clock"), QVariant::fromValue(&clock)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    QQmlEngine engine;
+    const std::unique_ptr<QQuickWindow> owner = MainWindowComponent(engine).create(diary, clock);
+    QQuickWindow* window = owner.get();
     auto* screen = window ? window->findChild<DayScreen*>() : nullptr;
     if (!screen) {
         std::printf("the day screen did not load\n");

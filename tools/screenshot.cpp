@@ -5,12 +5,12 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "mainwindow.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -60,12 +60,8 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("now")))
         clock.setFixedNow(QDateTime::fromString(parser.value(QStringLiteral("now")), Qt::ISODate));
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
-    engine.setInitialProperties({{QStringLiteral("diary"), QVariant::fromValue(&diary)},
-                                 {QStringLiteral("clock"), QVariant::fromValue(&clock)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    QQmlEngine engine;
+    const std::unique_ptr<QQuickWindow> window = MainWindowComponent(engine).create(diary, clock);
     if (!window)
         return 1;
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));

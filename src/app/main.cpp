@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "mainwindow.h"
 #include "numbers.h"
 #include "storage.h"
 
@@ -10,8 +11,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcessEnvironment>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -39,8 +38,7 @@ int main(int argc, char* argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // where the static module "Kostkladde" lives
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+    MainWindowComponent component(engine);
 
     Diary diary(file, loading.get());
     const qint64 loaded = started.elapsed();
@@ -49,27 +47,20 @@ int main(int argc, char* argv[]) {
     if (const QString now = environment.value(QStringLiteral("KK_NOW")); !now.isEmpty())
         clock.setFixedNow(QDateTime::fromString(now, Qt::ISODate));
 
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
-         {QStringLiteral("clock"), QVariant::fromValue(&clock)}}));
-    if (!root) {
-        for (const QQmlError& error : component.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+    const std::unique_ptr<QQuickWindow> window = component.create(diary, clock);
+    if (!window)
         return 1;
-    }
     const qint64 created = started.elapsed();
 
     // For the start-up benchmark: report the first drawn frame and quit.
     if (environment.value(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME")) == QStringLiteral("1")) {
-        if (auto* window = qobject_cast<QQuickWindow*>(root.get())) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, &app, [=] {
-                std::printf("first frame: diary loaded %lld ms, screens created %lld ms, "
-                            "drawn %lld ms\n",
-                            loaded, created, started.elapsed());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [=] {
+            std::printf(
+                "first frame: diary loaded %lld ms, screens created %lld ms, drawn %lld ms\n",
+                loaded, created, started.elapsed());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "accountkey.h"
 #include "fakecredentialstore.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
 using Status = CredentialStore::Status;
 
 const QUrl endpoint("https://friends.example/api");
@@ -37,17 +37,6 @@ public:
         return -1;
     }
 };
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 0777;
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 std::expected<AccountKeys::Lookup, AppError> lookUp(AccountKeys& keys, bool create,
                                                     const QUrl& address = endpoint) {

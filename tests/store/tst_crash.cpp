@@ -5,6 +5,7 @@
 #include "backupjson.h"
 #include "diary.h"
 #include "scriptedfilesystem.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void addEntry(Backup& backup) {
     MealEntry e;

@@ -2,6 +2,7 @@
 #include "diary.h"
 #include "diarydocument.h"
 #include "scriptedfilesystem.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -12,17 +13,11 @@ using MealEdit = std::function<void(Backup&)>;
 Q_DECLARE_METATYPE(MealEdit)
 
 namespace {
-
 const QString unreadable = QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden. "
                                           "Lade eine gültige Sicherung, um sie zu ersetzen.");
 const QString restoreFirst =
     QStringLiteral("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.");
 const QString invalid = QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.");
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void put(const QString& path, const QByteArray& bytes) {
     QFile file(path);

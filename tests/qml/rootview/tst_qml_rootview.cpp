@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "mainwindow.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -44,7 +45,7 @@ public:
 
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        MainWindowComponent::addModuleImportPath(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), this);
     }
 

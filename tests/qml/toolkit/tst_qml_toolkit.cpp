@@ -1,5 +1,6 @@
 // Runs the Qt Quick tests of the screen toolkit in the German locale and the Material style.
 
+#include "mainwindow.h"
 #include "numbers.h"
 
 #include <QLocale>
@@ -19,7 +20,9 @@ public Q_SLOTS:
         QQuickStyle::setStyle(QStringLiteral("Material"));
     }
     // The static module keeps its qmldir and QML files under qrc:/Kostkladde.
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral(":/")); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        MainWindowComponent::addModuleImportPath(*engine);
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(toolkit, Setup)

@@ -1,0 +1,26 @@
+#include "mainwindow.h"
+
+#include <cstdio>
+
+void MainWindowComponent::addModuleImportPath(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+MainWindowComponent::MainWindowComponent(QQmlEngine& engine) : m_component(&engine) {
+    addModuleImportPath(engine);
+    m_component.loadUrl(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
+}
+
+std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& clock) {
+    std::unique_ptr<QObject> root(m_component.createWithInitialProperties(
+        {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
+         {QStringLiteral("clock"), QVariant::fromValue(&clock)}}));
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        for (const QQmlError& error : m_component.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return nullptr;
+    }
+    root.release();
+    return std::unique_ptr<QQuickWindow>(window);
+}

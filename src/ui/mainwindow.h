@@ -1,0 +1,27 @@
+#pragma once
+
+#include "clock.h"
+#include "diary.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <memory>
+
+// The app's window (Main.qml of the static QML module "Kostkladde"). Compiling it and
+// creating it are separate steps, so that the app can compile while the diary still loads.
+class MainWindowComponent {
+public:
+    // Lets `engine` find the static module, which lives under qrc:/ (Qt 6.4 does not look
+    // there by itself).
+    static void addModuleImportPath(QQmlEngine& engine);
+
+    explicit MainWindowComponent(QQmlEngine& engine);
+
+    // The window showing `diary` with `clock`; nothing (with the errors printed) when the
+    // QML cannot be created.
+    std::unique_ptr<QQuickWindow> create(Diary& diary, Clock& clock);
+
+private:
+    QQmlComponent m_component;
+};
