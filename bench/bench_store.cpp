@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const double plainWrite = medianMs(9, [&] { (void)storage.writeAtomically(other, bytes); });
     int i = 0;
     const double change = medianMs(9, [&] {
-        diary.change([&](Backup& b) { b.entries[i % b.entries.size()].eaten ^= true; });
+        (void)diary.change([&](Backup& b) { b.entries[i % b.entries.size()].eaten ^= true; });
         ++i;
     });
     std::printf("write + fsync + rename of the same bytes                    %9.2f ms\n",

@@ -5,6 +5,7 @@
 #include "diary.h"
 #include "mainwindow.h"
 #include "numbers.h"
+#include "singleinstance.h"
 #include "storage.h"
 
 #include <QElapsedTimer>
@@ -23,19 +24,32 @@ Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
 int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
-    // The diary file is read, decoded and validated on a second thread while the window's
-    // screens are compiled on this one.
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString file = Storage::applicationSupportDirectory(environment) +
-                         QStringLiteral("/Kostkladde/Diary.json");
-    std::future<Diary::Loaded> loading =
-        std::async(std::launch::async, [file] { return Diary::load(file); });
-
+    // Qt takes the first thread that touches it as its main thread, and the default locale
+    // must be set before other threads read it: both happen here, before any other thread
+    // starts, or the window draws but never receives input.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // One app per data directory: a second start brings the running window to the front.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString directory =
+        Storage::applicationSupportDirectory(environment) + QStringLiteral("/Kostkladde");
+    SingleInstance instance(directory);
+    if (!instance.isFirst()) {
+        if (instance.activateRunning())
+            return 0;
+        std::fprintf(stderr, "Kostkladde läuft bereits, antwortet aber nicht.\n");
+        return 1;
+    }
+
+    // The diary file is read, decoded and validated on a second thread while the window's
+    // screens are compiled on this one.
+    const QString file = directory + QStringLiteral("/Diary.json");
+    std::future<Diary::Loaded> loading =
+        std::async(std::launch::async, [file] { return Diary::load(file); });
 
     QQmlEngine engine;
     MainWindowComponent component(engine);
@@ -51,6 +65,13 @@ int main(int argc, char* argv[]) {
     if (!window)
         return 1;
     const qint64 created = started.elapsed();
+    QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->showNormal();
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
 
     // For the start-up benchmark: report the first drawn frame and quit.
     if (environment.value(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME")) == QStringLiteral("1")) {

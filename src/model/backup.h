@@ -26,7 +26,7 @@ struct Backup {
     // The data set when it keeps every rule of a stored data set, with "," replaced by "." in
     // the profile's five number texts; otherwise the one message
     // "Die Datei enthält ungültige Kostkladde-Daten.".
-    std::expected<Backup, AppError> validated() const;
+    [[nodiscard]] std::expected<Backup, AppError> validated() const;
 
     // The measurement with the greatest date (the first stored among equal dates).
     std::optional<Measurement> latestWeight() const;

@@ -12,9 +12,9 @@
 // Reads a data set strictly: unknown members are ignored, optional members may be missing or
 // null, everything else must be present with the right JSON type. A failure names what was
 // wrong and where (for example "entries[3].kcal") in one German sentence. Does not validate.
-std::expected<Backup, AppError> decodeBackup(QByteArrayView json);
+[[nodiscard]] std::expected<Backup, AppError> decodeBackup(QByteArrayView json);
 // The same, reading in place when `json` has 64 bytes of spare capacity (as Storage reads).
-std::expected<Backup, AppError> decodeBackup(const QByteArray& json);
+[[nodiscard]] std::expected<Backup, AppError> decodeBackup(const QByteArray& json);
 
 // Writes a data set pretty printed with two-space indentation and sorted keys, each number in
 // the shortest form that reads back to the same double, absent optionals left out. The same

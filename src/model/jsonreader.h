@@ -36,9 +36,10 @@ public:
     // and nesting deeper than 1024 levels.
     // `padded` says that at least 64 readable bytes follow the text (simdjson's padding), so
     // it is read in place instead of being copied first.
-    static std::expected<JsonDocument, AppError> parse(QByteArrayView json, bool padded = false);
+    [[nodiscard]] static std::expected<JsonDocument, AppError> parse(QByteArrayView json,
+                                                                     bool padded = false);
     // Reads in place when the array's spare capacity holds the padding.
-    static std::expected<JsonDocument, AppError> parse(const QByteArray& json);
+    [[nodiscard]] static std::expected<JsonDocument, AppError> parse(const QByteArray& json);
 
     simdjson::dom::element root() const { return m_root; }
 

@@ -12,6 +12,9 @@ const QString unreadableMessage =
                    "Sicherung, um sie zu ersetzen.");
 const QString restoreFirstMessage =
     QStringLiteral("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.");
+const QString changedOutsideMessage =
+    QStringLiteral("Das Tagebuch wurde außerhalb der App geändert und neu geladen; deine "
+                   "letzte Änderung wurde nicht gespeichert.");
 constexpr qint64 importLimit = 10 * 1024 * 1024;
 
 std::expected<Backup, AppError> decodeValidated(QByteArrayView bytes) {
@@ -24,16 +27,21 @@ std::expected<Backup, AppError> decodeValidated(QByteArrayView bytes) {
 
 Diary::Loaded Diary::load(const QString& file, const Storage& storage) {
     Storage reader = storage;
+    reader.removeLeftovers(file);
+    // Stamped before reading: a file replaced in between looks changed later, never the
+    // other way round.
+    const auto stamp = reader.stamp(file);
+    const std::optional<FileStamp> read = stamp ? *stamp : std::nullopt;
     const auto bytes = reader.readFile(file);
     if (!bytes) {
         if (bytes.error().noSuchFile)
-            return {examples(storage), false};
-        return {examples(storage), true};
+            return {examples(storage), false, std::nullopt};
+        return {examples(storage), true, read};
     }
     auto loaded = decodeValidated(*bytes);
     if (!loaded)
-        return {examples(storage), true};
-    return {std::move(*loaded), false};
+        return {examples(storage), true, read};
+    return {std::move(*loaded), false, read};
 }
 
 Diary::Diary(const QString& file, Storage storage, QObject* parent)
@@ -41,9 +49,16 @@ Diary::Diary(const QString& file, Storage storage, QObject* parent)
 
 Diary::Diary(const QString& file, Loaded loaded, Storage storage, QObject* parent)
     : QObject(parent), m_storage(storage), m_file(file), m_data(std::move(loaded.data)),
-      m_unreadable(loaded.unreadable) {
+      m_unreadable(loaded.unreadable), m_stamp(loaded.stamp) {
     if (m_unreadable)
         m_error = unreadableMessage;
+}
+
+void Diary::take(Loaded loaded) {
+    m_data = std::move(loaded.data);
+    m_unreadable = loaded.unreadable;
+    m_stamp = loaded.stamp;
+    Q_EMIT dataChanged();
 }
 
 void Diary::setError(const std::optional<QString>& message) {
@@ -51,50 +66,60 @@ void Diary::setError(const std::optional<QString>& message) {
     Q_EMIT errorChanged();
 }
 
-void Diary::fail(const QString& message) {
+std::unexpected<AppError> Diary::fail(const QString& message) {
     setError(message);
+    return std::unexpected(AppError{message});
 }
 
-bool Diary::change(const std::function<void(Backup&)>& edit) {
-    if (m_unreadable) {
-        fail(restoreFirstMessage);
-        return false;
-    }
+std::expected<void, AppError> Diary::change(const std::function<void(Backup&)>& edit) {
+    if (m_unreadable)
+        return fail(restoreFirstMessage);
     Backup copy = m_data;
     edit(copy);
-    return write(copy);
+    return write(copy, Overwrite::onlyKnownFile);
 }
 
-bool Diary::replace(const Backup& backup) {
-    return write(backup);
+std::expected<void, AppError> Diary::replace(const Backup& backup) {
+    // Restoring a backup replaces whatever file is there: that is what the user asked for.
+    return write(backup, Overwrite::anyFile);
 }
 
-bool Diary::write(const Backup& backup) {
+std::expected<void, AppError> Diary::write(const Backup& backup, Overwrite overwrite) {
     auto valid = backup.validated();
-    if (!valid) {
-        fail(valid.error().message);
-        return false;
+    if (!valid)
+        return fail(valid.error().message);
+    if (overwrite == Overwrite::onlyKnownFile) {
+        // Another program (a sync tool, a copy put back by hand) replaced the file since the
+        // store read or wrote it: writing now would silently undo that, so show it instead.
+        // A file that disappeared holds nothing to lose; writing brings the data back.
+        if (const auto now = m_storage.stamp(m_file); now && *now && *now != m_stamp) {
+            Loaded reloaded = load(m_file, m_storage);
+            const bool readable = !reloaded.unreadable;
+            take(std::move(reloaded));
+            return fail(readable ? changedOutsideMessage : unreadableMessage);
+        }
     }
     const QByteArray bytes = encodeBackup(*valid);
-    if (auto made = m_storage.createDirectory(QFileInfo(m_file).absolutePath()); !made) {
-        fail(made.error().message);
-        return false;
-    }
+    if (auto made = m_storage.createDirectory(QFileInfo(m_file).absolutePath()); !made)
+        return fail(made.error().message);
     if (auto written = m_storage.writeAtomically(m_file, bytes); !written) {
-        fail(written.error().message);
-        return false;
+        // A failed write leaves the old content in place, possibly under a new stamp.
+        const auto stamp = m_storage.stamp(m_file);
+        m_stamp = stamp ? *stamp : m_stamp;
+        return fail(written.error().message);
     }
+    const auto stamp = m_storage.stamp(m_file);
+    m_stamp = stamp ? *stamp : std::nullopt;
     m_data = std::move(*valid);
     m_unreadable = false;
     Q_EMIT dataChanged();
-    return true;
+    return {};
 }
 
-bool Diary::changeMeasurements(const std::function<void(QList<Measurement>&)>& edit) {
-    if (m_unreadable) {
-        fail(restoreFirstMessage);
-        return false;
-    }
+std::expected<void, AppError>
+Diary::changeMeasurements(const std::function<void(QList<Measurement>&)>& edit) {
+    if (m_unreadable)
+        return fail(restoreFirstMessage);
     Backup copy = m_data;
     const std::optional<Measurement> before = copy.latestWeight();
     QList<Measurement> log = copy.weightLog.value_or(QList<Measurement>{});
@@ -105,10 +130,10 @@ bool Diary::changeMeasurements(const std::function<void(QList<Measurement>&)>& e
         if (const auto goal = estimate(copy.profile, after->weight).goal)
             copy.profile.goal = QString::number(qint64(*goal));
     }
-    return write(copy);
+    return write(copy, Overwrite::onlyKnownFile);
 }
 
-bool Diary::recordWeight(const Measurement& measurement) {
+std::expected<void, AppError> Diary::recordWeight(const Measurement& measurement) {
     return changeMeasurements([&](QList<Measurement>& log) {
         log.removeIf([&](const Measurement& m) { return m.date == measurement.date; });
         log.append(measurement);

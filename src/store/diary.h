@@ -29,8 +29,11 @@ public:
     struct Loaded {
         Backup data;
         bool unreadable = false;
+        // The version of the file that was read; nothing when there was no file.
+        std::optional<FileStamp> stamp;
     };
-    // Reads, decodes and validates `file`; needs no store and may run on any thread.
+    // Removes what an interrupted write left behind, then reads, decodes and validates
+    // `file`; needs no store and may run on any thread.
     static Loaded load(const QString& file, const Storage& storage = Storage());
 
     // Loads `file`: a missing file gives the sample data; a file that cannot be read or is
@@ -50,15 +53,18 @@ public:
     // The alert was dismissed.
     Q_INVOKABLE void clearError() { setError(std::nullopt); }
 
-    // Applies `edit` to a copy of the data and writes it. False (with `error` set) when the
-    // store is unreadable, the result is invalid or the file cannot be written.
-    bool change(const std::function<void(Backup&)>& edit);
+    // Applies `edit` to a copy of the data and writes it. Fails (with `error` set to the same
+    // message) when the store is unreadable, the result is invalid, the file cannot be
+    // written, or the file was changed on disk by something else since the store last read
+    // or wrote it: then the store keeps that file, reloads it and drops the edit.
+    [[nodiscard]] std::expected<void, AppError> change(const std::function<void(Backup&)>& edit);
     // Writes a whole data set (restoring a backup); the way out of the unreadable state.
-    bool replace(const Backup& backup);
+    [[nodiscard]] std::expected<void, AppError> replace(const Backup& backup);
     // change() for the weight log; moves the profile's goal with the newest measurement.
-    bool changeMeasurements(const std::function<void(QList<Measurement>&)>& edit);
+    [[nodiscard]] std::expected<void, AppError>
+    changeMeasurements(const std::function<void(QList<Measurement>&)>& edit);
     // Records one measurement, replacing that day's earlier one.
-    bool recordWeight(const Measurement& measurement);
+    [[nodiscard]] std::expected<void, AppError> recordWeight(const Measurement& measurement);
 
     // kcal eaten on `day`.
     double eaten(const DayKey& day) const;
@@ -66,7 +72,7 @@ public:
 
     // Reads and validates a backup file the user picked (at most 10 MiB) without changing
     // the store.
-    std::expected<Backup, AppError> importFile(const QString& path);
+    [[nodiscard]] std::expected<Backup, AppError> importFile(const QString& path);
 
     // The sample data set delivered with the app; the empty data set when it is missing or
     // invalid.
@@ -77,12 +83,15 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    bool write(const Backup& backup);
-    void fail(const QString& message);
+    enum class Overwrite { onlyKnownFile, anyFile };
+    [[nodiscard]] std::expected<void, AppError> write(const Backup& backup, Overwrite overwrite);
+    std::unexpected<AppError> fail(const QString& message);
+    void take(Loaded loaded);
 
     Storage m_storage;
     QString m_file;
     Backup m_data;
     std::optional<QString> m_error;
     bool m_unreadable = false;
+    std::optional<FileStamp> m_stamp; // the file as last read or written
 };

@@ -15,6 +15,6 @@ struct DiaryDocument {
     QByteArray write() const;
     // Reads and validates a backup file; "Die Sicherung ist leer." when `path` is not a
     // regular file.
-    static std::expected<DiaryDocument, AppError> read(const QString& path,
-                                                       Storage storage = Storage());
+    [[nodiscard]] static std::expected<DiaryDocument, AppError> read(const QString& path,
+                                                                     Storage storage = Storage());
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int FileSystem::open(const char* path, int flags, mode_t mode) {
@@ -22,6 +23,12 @@ int FileSystem::close(int fd) {
 int FileSystem::fstat(int fd, struct stat* info) {
     return ::fstat(fd, info);
 }
+int FileSystem::fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+int FileSystem::stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
 int FileSystem::rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
@@ -33,6 +40,10 @@ int FileSystem::unlink(const char* path) {
 }
 int FileSystem::mkdir(const char* path, mode_t mode) {
     return ::mkdir(path, mode);
+}
+
+int FileSystem::flock(int fd, int operation) {
+    return ::flock(fd, operation);
 }
 
 FileSystem& FileSystem::system() {

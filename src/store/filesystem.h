@@ -16,10 +16,15 @@ public:
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* info);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int stat(const char* path, struct stat* info);
     virtual int rename(const char* from, const char* to);
     virtual int link(const char* existing, const char* newName);
     virtual int unlink(const char* path);
     virtual int mkdir(const char* path, mode_t mode);
+    // flock(2): an advisory lock on an open file, released when the file is closed or the
+    // process ends.
+    virtual int flock(int fd, int operation);
 
     // The operating system itself.
     static FileSystem& system();

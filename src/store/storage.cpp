@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -150,27 +152,58 @@ std::expected<std::optional<qint64>, AppError> Storage::fileSize(const QString& 
     return std::optional<qint64>(info.st_size);
 }
 
+namespace {
+
+// "/dir/.Diary.json." + a random part + suffix: the names of one write's helper files.
+QByteArray helperName(const QString& directory, const QString& fileName, const char* suffix) {
+    const quint32 random = QRandomGenerator::system()->generate();
+    return QFile::encodeName(directory + QStringLiteral("/.") + fileName + QLatin1Char('.') +
+                             QString::number(random, 16).rightJustified(8, QLatin1Char('0')) +
+                             QLatin1String(suffix));
+}
+
+bool isHelperOf(const QString& name, const QString& fileName) {
+    const QString prefix = QStringLiteral(".") + fileName + QLatin1Char('.');
+    return name.startsWith(prefix) &&
+           (name.endsWith(QStringLiteral(".tmp")) || name.endsWith(QStringLiteral(".old")));
+}
+
+} // namespace
+
+FileLock::~FileLock() {
+    if (m_fd >= 0)
+        m_fs->close(m_fd); // closing releases the lock
+}
+
 std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByteArrayView bytes) {
     const QFileInfo info(path);
     const QString directory = info.absolutePath();
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray temporary = QFile::encodeName(directory + QStringLiteral("/.") +
-                                                   info.fileName() + QStringLiteral(".tmp"));
-    const QByteArray previous = QFile::encodeName(directory + QStringLiteral("/.") +
-                                                  info.fileName() + QStringLiteral(".old"));
     const QByteArray directoryName = QFile::encodeName(directory);
+    QByteArray temporary;
 
     auto fail = [&](int failure, int fd) -> std::expected<void, AppError> {
         if (fd >= 0)
             m_fs->close(fd);
-        m_fs->unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            m_fs->unlink(temporary.constData());
         return std::unexpected(fileError(writeAction, failure));
     };
 
-    // 1. The new content, complete and on disk, under a temporary name.
-    int fd = m_fs->open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(errno, -1);
+    // 1. The new content, complete and on disk, under a fresh temporary name. O_EXCL makes
+    //    sure the file is new and ours; its mode is set explicitly, whatever the umask.
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = helperName(directory, info.fileName(), ".tmp");
+        fd = m_fs->open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            const int failure = errno;
+            temporary.clear();
+            return fail(failure, -1);
+        }
+    }
+    if (m_fs->fchmod(fd, 0600) != 0)
+        return fail(errno, fd);
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n =
@@ -190,12 +223,18 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
 
     // 2. Keep a second name for the old content, so that it can come back if the directory
     //    cannot be synced after the switch.
-    m_fs->unlink(previous.constData());
+    QByteArray previous;
     bool hadPrevious = true;
-    if (m_fs->link(target.constData(), previous.constData()) != 0) {
-        if (errno != ENOENT)
+    for (int attempt = 0;; ++attempt) {
+        previous = helperName(directory, info.fileName(), ".old");
+        if (m_fs->link(target.constData(), previous.constData()) == 0)
+            break;
+        if (errno == ENOENT) {
+            hadPrevious = false; // first write of this file
+            break;
+        }
+        if (errno != EEXIST || attempt == 100)
             return fail(errno, -1);
-        hadPrevious = false; // first write of this file
     }
 
     // 3. Switch atomically, then make the switch durable.
@@ -221,4 +260,46 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     if (hadPrevious)
         m_fs->unlink(previous.constData());
     return {};
+}
+
+void Storage::removeLeftovers(const QString& path) {
+    const QFileInfo info(path);
+    const QDir directory = info.absoluteDir();
+    const QStringList names =
+        directory.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (isHelperOf(name, info.fileName()))
+            m_fs->unlink(QFile::encodeName(directory.filePath(name)).constData());
+}
+
+std::expected<std::optional<FileStamp>, AppError> Storage::stamp(const QString& path) {
+    struct stat info {};
+    if (m_fs->stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::optional<FileStamp>();
+        return std::unexpected(fileError(readAction, errno));
+    }
+    auto nanoseconds = [](const timespec& t) {
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                     nanoseconds(info.st_ctim)};
+}
+
+std::expected<std::optional<FileLock>, AppError> Storage::tryLock(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = m_fs->open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(
+            fileError(QStringLiteral("Die Sperrdatei konnte nicht geöffnet werden"), errno));
+    FileLock lock(*m_fs, fd);
+    while (m_fs->flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return std::optional<FileLock>();
+        return std::unexpected(
+            fileError(QStringLiteral("Die Sperrdatei konnte nicht gesperrt werden"), errno));
+    }
+    return std::optional<FileLock>(std::move(lock));
 }

@@ -9,11 +9,42 @@
 #include <QString>
 #include <expected>
 #include <optional>
+#include <utility>
 
 // A failed read: whether the file simply does not exist, and the message for the user.
 struct ReadFailure {
     bool noSuchFile = false;
     AppError error;
+};
+
+// What identifies one version of a file on disk: a file replaced by another (every atomic
+// write makes a new one) or changed in place has another stamp.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;  // nanoseconds, status change
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// An exclusive lock on a lock file, held while the object lives; the system releases it when
+// the process ends in any way, so the lock of a process that died never blocks.
+class FileLock {
+public:
+    FileLock(FileSystem& fileSystem, int fd) : m_fs(&fileSystem), m_fd(fd) {}
+    FileLock(FileLock&& other) noexcept : m_fs(other.m_fs), m_fd(std::exchange(other.m_fd, -1)) {}
+    FileLock& operator=(FileLock&& other) noexcept {
+        std::swap(m_fs, other.m_fs);
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~FileLock();
+
+private:
+    FileSystem* m_fs;
+    int m_fd;
 };
 
 // The file services the store, backups, recipe files and the friends key rely on. Files are
@@ -35,18 +66,30 @@ public:
     std::optional<QString> resource(const QString& name, const QString& extension) const;
 
     // Creates `path` and every missing parent; an existing directory is no error.
-    std::expected<void, AppError> createDirectory(const QString& path);
-    std::expected<QByteArray, ReadFailure> readFile(const QString& path);
+    [[nodiscard]] std::expected<void, AppError> createDirectory(const QString& path);
+    [[nodiscard]] std::expected<QByteArray, ReadFailure> readFile(const QString& path);
     // Reads at most `limit` bytes from the start of the file.
-    std::expected<QByteArray, ReadFailure> readAtMost(const QString& path, qint64 limit);
+    [[nodiscard]] std::expected<QByteArray, ReadFailure> readAtMost(const QString& path,
+                                                                    qint64 limit);
     // The size in bytes, or nothing when the file is not a regular file.
-    std::expected<std::optional<qint64>, AppError> fileSize(const QString& path);
+    [[nodiscard]] std::expected<std::optional<qint64>, AppError> fileSize(const QString& path);
     // Replaces `path` with `bytes` so that a reader sees either the old or the new content,
-    // also after a crash or power loss at any point.
-    std::expected<void, AppError> writeAtomically(const QString& path, QByteArrayView bytes);
+    // also after a crash or power loss at any point. The temporary names are unique, so two
+    // writers never share a temporary file.
+    [[nodiscard]] std::expected<void, AppError> writeAtomically(const QString& path,
+                                                                QByteArrayView bytes);
+    // Removes what writeAtomically(path, …) leaves behind when the process dies in the middle
+    // of it. Only for the one writer of `path`, before it writes.
+    void removeLeftovers(const QString& path);
+    // The stamp of the file now, or nothing when there is no file.
+    [[nodiscard]] std::expected<std::optional<FileStamp>, AppError> stamp(const QString& path);
+    // Takes the exclusive lock on the lock file `path` (created 0600 when missing); nothing
+    // when another process holds it.
+    [[nodiscard]] std::expected<std::optional<FileLock>, AppError> tryLock(const QString& path);
 
 private:
-    std::expected<QByteArray, ReadFailure> read(const QString& path, std::optional<qint64> limit);
+    [[nodiscard]] std::expected<QByteArray, ReadFailure> read(const QString& path,
+                                                              std::optional<qint64> limit);
 
     FileSystem* m_fs;
     QString m_resources;

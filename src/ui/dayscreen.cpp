@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-DayScreen::DayScreen(QObject* parent) : QObject(parent) {}
+DayScreen::DayScreen(QObject* parent) : QObject(parent) {
+    for (const Meal meal : allCases<Meal>())
+        m_sections[std::size_t(meal)] = new DaySectionModel(meal, this);
+}
 
 void DayScreen::setDiary(Diary* diary) {
     if (m_diary == diary)
@@ -43,6 +46,16 @@ void DayScreen::setDate(const QDateTime& date) {
 
 void DayScreen::invalidate() {
     m_summary.reset();
+    const Summary& now = summary();
+    for (const Meal meal : allCases<Meal>()) {
+        QList<DayRow> rows;
+        for (const MealEntry& entry : now.meals[std::size_t(meal)])
+            rows.append({entry.id, entry.name, entry.detail,
+                         number(entry.kcal, 0) + QStringLiteral(" kcal"), entry.eaten,
+                         entry.eaten ? QStringLiteral("Als geplant markieren")
+                                     : QStringLiteral("Als gegessen markieren")});
+        m_sections[std::size_t(meal)]->setRows(std::move(rows));
+    }
     Q_EMIT changed();
 }
 
@@ -51,7 +64,7 @@ DayKey DayScreen::dayKey() const {
 }
 
 DayKey DayScreen::todayKey() const {
-    return Dates::key(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+    return m_clock ? m_clock->today() : DayKey();
 }
 
 std::optional<double> DayScreen::goal(const Profile& profile) {
@@ -128,36 +141,20 @@ QList<MealEntry> DayScreen::entries(Meal meal) const {
     return summary().meals[std::size_t(meal)];
 }
 
-QVariantList DayScreen::sections() const {
-    QVariantList sections;
-    for (const Meal meal : allCases<Meal>()) {
-        QVariantList rows;
-        for (const MealEntry& entry : entries(meal)) {
-            rows.append(QVariantMap{
-                {QStringLiteral("id"), entry.id},
-                {QStringLiteral("name"), entry.name},
-                {QStringLiteral("detail"), entry.detail},
-                {QStringLiteral("kcalText"), number(entry.kcal, 0) + QStringLiteral(" kcal")},
-                {QStringLiteral("eaten"), entry.eaten},
-                {QStringLiteral("toggleLabel"), entry.eaten
-                                                    ? QStringLiteral("Als geplant markieren")
-                                                    : QStringLiteral("Als gegessen markieren")}});
-        }
-        sections.append(QVariantMap{{QStringLiteral("meal"), int(meal)},
-                                    {QStringLiteral("title"), mealTitle(meal)},
-                                    {QStringLiteral("rows"), rows}});
-    }
-    return sections;
+QList<QObject*> DayScreen::sectionObjects() const {
+    return {m_sections.begin(), m_sections.end()};
 }
 
 void DayScreen::goToToday() {
-    setDate(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+    if (m_clock)
+        setDate(m_clock->now());
 }
 
 void DayScreen::toggleEaten(const QString& id) {
     if (!m_diary)
         return;
-    m_diary->change([&](Backup& backup) {
+    // A failure is shown by the store's alert; the row keeps showing the stored state.
+    (void)m_diary->change([&](Backup& backup) {
         const auto it = std::find_if(backup.entries.begin(), backup.entries.end(),
                                      [&](const MealEntry& e) { return e.id == id; });
         if (it != backup.entries.end())
@@ -175,7 +172,8 @@ void DayScreen::deleteRows(int meal, const QVariantList& positions) {
         if (index >= 0 && index < shown.size())
             ids.insert(shown[index].id);
     }
-    m_diary->change([&](Backup& backup) {
+    // A failure is shown by the store's alert; the rows stay.
+    (void)m_diary->change([&](Backup& backup) {
         backup.entries.removeIf([&](const MealEntry& e) { return ids.contains(e.id); });
     });
 }

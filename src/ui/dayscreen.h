@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "daysectionmodel.h"
 #include "diary.h"
 #include "entrydraft.h"
 
@@ -13,7 +14,8 @@
 
 // The logic of the day screen: one day of the diary (its summary against the daily goal and
 // its entries by meal), the edits the screen makes and the sheets it opens. Everything shown
-// is derived afresh from the store whenever the store, the day or today changes.
+// is derived afresh from the store whenever the store, the day or today changes; "today"
+// comes from the clock alone.
 class DayScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,9 +34,9 @@ class DayScreen : public QObject {
     Q_PROPERTY(bool showIncompleteNote READ showIncompleteNote NOTIFY changed)
     Q_PROPERTY(QString repeatLabel READ repeatLabel NOTIFY changed)
     Q_PROPERTY(bool showToToday READ showToToday NOTIFY changed)
-    // Four sections in meal order: {meal, title, rows: [{id, name, detail, kcalText, eaten,
-    // toggleLabel}]}.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // The four meal sections in meal order (DaySectionModel), each a list model of its rows;
+    // a change of one entry updates that entry's row only.
+    Q_PROPERTY(QList<QObject*> sections READ sectionObjects CONSTANT)
 
     Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY sheetsChanged)
     Q_PROPERTY(EntryDraft draft READ draft NOTIFY sheetsChanged)
@@ -74,7 +76,8 @@ public:
     bool showIncompleteNote() const;
     QString repeatLabel() const;
     bool showToToday() const;
-    QVariantList sections() const;
+    QList<QObject*> sectionObjects() const;
+    const DaySectionModel& section(Meal meal) const { return *m_sections[std::size_t(meal)]; }
     // The day's entries of one meal, in stored order.
     QList<MealEntry> entries(Meal meal) const;
 
@@ -121,8 +124,9 @@ private:
 
     QPointer<Diary> m_diary;
     QPointer<Clock> m_clock;
-    QDateTime m_date = QDateTime::currentDateTime();
+    QDateTime m_date; // set by the screen from the shell's selected date
     mutable std::optional<Summary> m_summary;
+    std::array<DaySectionModel*, 4> m_sections{};
 
     std::optional<EntryDraft> m_draft;
     std::optional<EntryDraft> m_scannedDraft;

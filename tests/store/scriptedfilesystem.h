@@ -41,6 +41,15 @@ public:
     int fstat(int fd, struct stat* s) override {
         return run([&] { return FileSystem::fstat(fd, s); });
     }
+    int fchmod(int fd, mode_t m) override {
+        return run([&] { return FileSystem::fchmod(fd, m); });
+    }
+    int stat(const char* p, struct stat* s) override {
+        return run([&] { return FileSystem::stat(p, s); });
+    }
+    int flock(int fd, int o) override {
+        return run([&] { return FileSystem::flock(fd, o); });
+    }
     int rename(const char* a, const char* b) override {
         return run([&] { return FileSystem::rename(a, b); });
     }

@@ -7,7 +7,9 @@
 #include "scriptedfilesystem.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +36,7 @@ bool changeInChild(const QString& file, ScriptedFileSystem fs) {
         ScriptedFileSystem scripted = fs;
         Diary diary(file, Storage(scripted));
         scripted.count = 0;
-        diary.change(addEntry);
+        (void)diary.change(addEntry); // the kill point decides the outcome
         _exit(0);
     }
     int status = 0;
@@ -66,6 +68,10 @@ private Q_SLOTS:
                      qPrintable(QString("%1 %2").arg(where).arg(point)));
             Diary reloaded(file);
             QCOMPARE(reloaded.error(), std::nullopt);
+            // Loading cleared what the killed write left behind.
+            QCOMPARE(QDir(QFileInfo(file).absolutePath())
+                         .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"Diary.json"});
             QVERIFY(now == oldBytes ? reloaded.data() == *decodeBackup(oldBytes)
                                     : reloaded.data() == next);
             QVERIFY(

@@ -5,6 +5,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,9 @@ const QString unreadable = QStringLiteral("Deine gespeicherten Daten konnten nic
                                           "Lade eine gültige Sicherung, um sie zu ersetzen.");
 const QString restoreFirst =
     QStringLiteral("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.");
+const QString changedOutside =
+    QStringLiteral("Das Tagebuch wurde außerhalb der App geändert und neu geladen; deine letzte "
+                   "Änderung wurde nicht gespeichert.");
 const QString invalid = QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.");
 
 void put(const QString& path, const QByteArray& bytes) {
@@ -121,7 +125,8 @@ private Q_SLOTS:
         QCOMPARE(diary.data(), Diary::examples());
         QCOMPARE(diary.error(), unreadable);
 
-        for (const auto& edit : std::initializer_list<std::function<bool()>>{
+        using Result = std::expected<void, AppError>;
+        for (const auto& edit : std::initializer_list<std::function<Result()>>{
                  [&] {
                      return diary.change(
                          [](Backup& b) { b.entries.append(entry("E", "2024-03-05", 1, false)); });
@@ -302,6 +307,76 @@ private Q_SLOTS:
                  QStringLiteral("Die Sicherung ist leer."));
     }
 
+    void twoStoresOnOneFile() {
+        // The second store must not undo the first one's change with its older copy.
+        Fixture f;
+        Diary first(f.file);
+        Diary second(f.file);
+        QVERIFY(
+            first.change([](Backup& b) { b.entries.append(entry("A", "2024-03-05", 1, false)); }));
+        QSignalSpy reloaded(&second, &Diary::dataChanged);
+        const auto refused =
+            second.change([](Backup& b) { b.entries.append(entry("B", "2024-03-05", 2, false)); });
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().message, changedOutside);
+        QCOMPARE(second.error(), changedOutside);
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(second.data(), first.data());
+        QCOMPARE(decodeBackup(contentOf(f.file)), first.data());
+        // Now up to date, the next change keeps both.
+        QVERIFY(
+            second.change([](Backup& b) { b.entries.append(entry("B", "2024-03-05", 2, false)); }));
+        QCOMPARE(decodeBackup(contentOf(f.file))->entries.size(), 2);
+    }
+
+    void fileChangedBehindTheStore_data() {
+        QTest::addColumn<QByteArray>("outside"); // what another program leaves; "" removes it
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("unreadableAfter");
+        Backup other = profileWithWeights();
+        other.entries.append(entry("X", "2024-01-01", 5, true));
+        QTest::newRow("other diary") << encodeBackup(other) << changedOutside << false;
+        QTest::newRow("damaged") << QByteArray("{kaputt") << unreadable << true;
+        QTest::newRow("removed") << QByteArray() << QString() << false;
+    }
+    void fileChangedBehindTheStore() {
+        QFETCH(QByteArray, outside);
+        QFETCH(QString, error);
+        QFETCH(bool, unreadableAfter);
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.recordWeight({"2024-03-01", 70}));
+        // Replaced the way sync tools do it: a new file renamed over the old one.
+        if (outside.isEmpty())
+            QVERIFY(QFile::remove(f.file));
+        else
+            QVERIFY(Storage().writeAtomically(f.file, outside));
+
+        const auto result =
+            diary.change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+        if (error.isEmpty()) {
+            QVERIFY(result); // nothing was there to lose
+            QCOMPARE(decodeBackup(contentOf(f.file)), diary.data());
+            return;
+        }
+        QVERIFY(!result);
+        QCOMPARE(diary.error(), error);
+        QCOMPARE(contentOf(f.file), outside); // kept as it was
+        if (!unreadableAfter)
+            QCOMPARE(diary.data(), *decodeBackup(outside));
+        QCOMPARE(diary.change([](Backup&) {}).has_value(), !unreadableAfter);
+    }
+
+    void fileCreatedAfterStartWithoutOne() {
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(Storage().createDirectory(QFileInfo(f.file).absolutePath()));
+        QVERIFY(Storage().writeAtomically(f.file, encodeBackup(profileWithWeights())));
+        QVERIFY(!diary.change([](Backup&) {}));
+        QCOMPARE(diary.error(), changedOutside);
+        QCOMPARE(diary.data(), profileWithWeights());
+    }
+
     void failedOperationsLeaveEverythingAsBefore() {
         // Fail the Nth file operation of a change for N = 1, 2, … until the change succeeds.
         Fixture f;
@@ -319,8 +394,10 @@ private Q_SLOTS:
             fs.count = 0;
             fs.target = n;
             fs.action = ScriptedFileSystem::Action::fail;
-            const bool done = scripted.change(
-                [](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+            const bool done =
+                scripted
+                    .change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); })
+                    .has_value();
             if (done) {
                 QCOMPARE(scripted.data().entries.size(), before.entries.size() + 1);
                 QCOMPARE(decodeBackup(contentOf(f.file)), scripted.data());

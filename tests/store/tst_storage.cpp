@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestStorage : public QObject {
     Q_OBJECT
@@ -83,15 +86,71 @@ private Q_SLOTS:
                 break;
             }
             QCOMPARE(contentOf(file), result ? QByteArray("neu") : QByteArray("alt"));
-            QVERIFY(!QFile::exists(root.filePath(".Diary.json.tmp")));
+            QCOMPARE(QDir(root.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden),
+                     QStringList());
             if (!result) {
                 ++failures;
                 QVERIFY(result.error().message.startsWith(
                     "Die Datei konnte nicht gespeichert werden: "));
             }
         }
-        // open, write, fsync, close, link, rename, open and fsync of the directory all count.
-        QCOMPARE(failures, 8);
+        // open, fchmod, write, fsync, close, link, rename, open and fsync of the directory all
+        // count.
+        QCOMPARE(failures, 9);
+    }
+
+    void temporaryFilesAreNewAndPrivate() {
+        // A temporary file left by an older version or another program, readable by all, is
+        // neither reused nor able to widen the file's mode, whatever the umask.
+        QTemporaryDir root;
+        const QString file = root.filePath("Diary.json");
+        const QString stale = root.filePath(".Diary.json.tmp");
+        QFile leftover(stale);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("fremd");
+        leftover.close();
+        QVERIFY(::chmod(QFile::encodeName(stale).constData(), 0644) == 0);
+        const mode_t before = ::umask(0377);
+        const auto written = Storage().writeAtomically(file, "neu");
+        ::umask(before);
+        QVERIFY(written);
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(contentOf(stale), QByteArray("fremd"));
+
+        // Loading the file's store removes such leftovers, and only those.
+        const QString other = root.filePath(".Anderes.json.tmp");
+        QFile(other).open(QIODevice::WriteOnly);
+        Storage().removeLeftovers(file);
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".Anderes.json.tmp", "Diary.json"}));
+    }
+
+    void lockIsExclusiveAndDiesWithItsProcess() {
+        QTemporaryDir root;
+        const QString path = root.filePath(".lock");
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            auto lock = Storage().tryLock(path);
+            const char held = lock && *lock ? 'y' : 'n';
+            (void)!::write(ready[1], &held, 1);
+            ::pause(); // until killed
+            _exit(0);
+        }
+        char held = 0;
+        QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+        QCOMPARE(held, 'y');
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QVERIFY(!Storage().tryLock(path).value()); // held by the other process
+
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        auto mine = Storage().tryLock(path); // a dead holder never blocks
+        QVERIFY(mine && *mine);
+        QVERIFY(!Storage().tryLock(path).value()); // and it is exclusive within a process, too
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
 
     void germanMessages_data() {

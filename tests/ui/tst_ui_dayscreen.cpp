@@ -1,5 +1,6 @@
 #include "dayscreen.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +37,7 @@ struct Fixture {
         Backup backup = Backup::empty();
         backup.entries = entries;
         backup.profile.goal = goal;
-        diary.replace(backup);
+        QVERIFY(diary.replace(backup));
         screen.setDiary(&diary);
         screen.setClock(&clock);
         screen.setDate(clock.now());
@@ -55,12 +56,12 @@ private Q_SLOTS:
         QCOMPARE(f.screen.plannedText(), QStringLiteral("0 kcal eingeplant"));
         QVERIFY(f.screen.nutrientValues().isEmpty());
         QVERIFY(!f.screen.showIncompleteNote());
-        const QVariantList sections = f.screen.sections();
+        const QList<QObject*> sections = f.screen.sectionObjects();
         QCOMPARE(sections.size(), 4);
         QStringList titles;
-        for (const QVariant& s : sections) {
-            titles << s.toMap().value("title").toString();
-            QVERIFY(s.toMap().value("rows").toList().isEmpty());
+        for (QObject* s : sections) {
+            titles << s->property("title").toString();
+            QCOMPARE(s->property("count").toInt(), 0);
         }
         QCOMPARE(titles, QStringList({"Frühstück", "Mittagessen", "Abendessen", "Snacks"}));
     }
@@ -123,11 +124,37 @@ private Q_SLOTS:
         QCOMPARE(f.diary.data().entries[0].eaten, false);
         QCOMPARE(f.screen.eatenText(), QStringLiteral("100 kcal"));
         QVERIFY(changed.count() >= 1);
-        const QVariantMap row = f.screen.sections()[1].toMap()["rows"].toList()[1].toMap();
-        QCOMPARE(row["toggleLabel"].toString(), QStringLiteral("Als geplant markieren"));
-        QCOMPARE(row["kcalText"].toString(), QStringLiteral("100 kcal"));
+        const DayRow row = f.screen.section(Meal::lunch).rows()[1];
+        QCOMPARE(row.toggleLabel, QStringLiteral("Als geplant markieren"));
+        QCOMPARE(row.kcalText, QStringLiteral("100 kcal"));
         f.screen.toggleEaten("unbekannt"); // written back unchanged
         QCOMPARE(f.diary.data().entries[1].eaten, true);
+    }
+
+    void tickUpdatesOneRowOnly() {
+        // A tick must not rebuild the sections: one row of one section reports new data.
+        Fixture f({entry("A", "2024-03-05", Meal::lunch, 300, false),
+                   entry("B", "2024-03-05", Meal::lunch, 100, false),
+                   entry("C", "2024-03-05", Meal::dinner, 100, false)});
+        const DaySectionModel* lunch = &f.screen.section(Meal::lunch);
+        QAbstractItemModelTester tester(const_cast<DaySectionModel*>(lunch));
+        QSignalSpy changed(lunch, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(lunch, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(lunch, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy dinnerChanged(&f.screen.section(Meal::dinner), &QAbstractItemModel::dataChanged);
+        f.screen.toggleEaten("B");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
+        QCOMPARE(changed[0][1].value<QModelIndex>().row(), 1);
+        QCOMPARE(reset.count() + removed.count() + dinnerChanged.count(), 0);
+        QCOMPARE(lunch->data(lunch->index(1), DaySectionModel::EatenRole), QVariant(true));
+
+        f.screen.deleteRows(int(Meal::lunch), {0});
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed[0][1].toInt(), 0);
+        QCOMPARE(removed[0][2].toInt(), 0);
+        QCOMPARE(lunch->rowCount(), 1);
+        QCOMPARE(lunch->data(lunch->index(0), DaySectionModel::IdRole), QVariant("B"));
     }
 
     void deleteBySectionPositions() {

@@ -66,6 +66,7 @@ Page {
                     width: parent.width
                     label: "Datum"
                     date: screen.date
+                    today: page.clock.now
                     onPicked: (picked) => page.dateEdited(picked)
                 }
                 Button {
@@ -175,17 +176,22 @@ Page {
 
                 KkSection {
                     id: section
-                    required property var modelData
+                    required property DaySectionModel modelData
                     Layout.fillWidth: true
                     header: modelData.title
                     objectName: "section" + modelData.meal
 
                     Repeater {
-                        model: section.modelData.rows
+                        model: section.modelData
                         KkDeletableRow {
                             id: row
-                            required property var modelData
                             required property int index
+                            required property string entryId
+                            required property string name
+                            required property string detail
+                            required property string kcalText
+                            required property bool eaten
+                            required property string toggleLabel
                             objectName: "entryRow"
                             width: parent ? parent.width : 0
                             position: index
@@ -198,13 +204,13 @@ Page {
                                     spacing: 4
                                     Layout.fillWidth: true
                                     Label {
-                                        text: row.modelData.name
+                                        text: row.name
                                         font.bold: true
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
                                     }
                                     Label {
-                                        text: row.modelData.detail
+                                        text: row.detail
                                         font.pixelSize: 12
                                         color: KostkladdeColors.muted
                                         elide: Text.ElideRight
@@ -212,18 +218,18 @@ Page {
                                     }
                                 }
                                 Label {
-                                    text: row.modelData.kcalText
+                                    text: row.kcalText
                                     font.pixelSize: 15
                                 }
                                 ToolButton {
                                     objectName: "eatenToggle"
-                                    icon.source: Qt.resolvedUrl(row.modelData.eaten ? "../icons/checkmark.circle.fill.svg"
-                                                                                    : "../icons/circle.svg")
+                                    icon.source: Qt.resolvedUrl(row.eaten ? "../icons/checkmark.circle.fill.svg"
+                                                                          : "../icons/circle.svg")
                                     icon.color: KostkladdeColors.accent
                                     icon.width: 28
                                     icon.height: 28
-                                    Accessible.name: row.modelData.toggleLabel
-                                    onClicked: screen.toggleEaten(row.modelData.id)
+                                    Accessible.name: row.toggleLabel
+                                    onClicked: screen.toggleEaten(row.entryId)
                                 }
                             }
                         }

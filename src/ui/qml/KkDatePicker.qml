@@ -16,7 +16,7 @@ ItemDelegate {
     property date date
     property var minimumDate: null
     property var maximumDate: null
-    // "Now" for the mark of today; null: the moment the grid is opened.
+    // "Now" for the mark of today (the app's clock); null: no day is marked as today.
     property var today: null
     readonly property alias popup: popup
     readonly property alias month: month
@@ -25,7 +25,6 @@ ItemDelegate {
     signal picked(date date)
 
     function openPicker() {
-        popup.openedAt = new Date()
         month.date = isNaN(root.date.getTime()) ? month.today : root.date
         popup.open()
     }
@@ -51,7 +50,7 @@ ItemDelegate {
     CalendarMonth {
         id: month
         selectedDate: root.date
-        today: root.today ? root.today : popup.openedAt
+        today: root.today ? root.today : new Date(NaN)
         minimumDate: root.minimumDate ? root.minimumDate : new Date(NaN)
         maximumDate: root.maximumDate ? root.maximumDate : new Date(NaN)
     }
@@ -81,7 +80,6 @@ ItemDelegate {
     Popup {
         id: popup
         objectName: "datePickerPopup"
-        property date openedAt: new Date()
 
         parent: Overlay.overlay
         anchors.centerIn: parent
