@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "labelreader.h"
 #include "mainwindow.h"
 #include "numbers.h"
 #include "singleinstance.h"
@@ -50,6 +51,10 @@ int main(int argc, char* argv[]) {
     const QString file = directory + QStringLiteral("/Diary.json");
     std::future<Diary::Loaded> loading =
         std::async(std::launch::async, [file] { return Diary::load(file); });
+
+    // Photos of nutrition tables are read on the reader's own thread; it waits for a photo in
+    // hand when main returns, after the screens that use it are gone.
+    LabelReader labelReader;
 
     QQmlEngine engine;
     MainWindowComponent component(engine);

@@ -38,7 +38,7 @@ public:
     // not 64 lower-case hexadecimal digits gives "Das Freunde-Profil konnte nicht geöffnet
     // werden."; a credential store that refuses to store one "Das Freunde-Profil konnte
     // nicht eingerichtet werden."; file failures give the storage's message.
-    QCoro::Task<std::expected<Lookup, AppError>> key(QUrl endpoint, bool create);
+    [[nodiscard]] QCoro::Task<std::expected<Lookup, AppError>> key(QUrl endpoint, bool create);
 
 private:
     QString m_directory;

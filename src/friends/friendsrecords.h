@@ -52,15 +52,16 @@ namespace FriendsJson {
 
 // Parses an answer of the service; a syntax failure reads
 // "Die Antwort des Freunde-Dienstes ist kein gültiges JSON.".
-std::expected<JsonDocument, AppError> parse(QByteArrayView json);
+[[nodiscard]] std::expected<JsonDocument, AppError> parse(QByteArrayView json);
 // A decoding failure `detail` of an answer, as the user reads it.
 AppError invalidAnswer(const AppError& detail);
 
 // A snapshot, or nothing for the JSON literal null.
-std::expected<std::optional<FriendsSnapshot>, AppError> decodeState(QByteArrayView json);
-std::expected<FriendAccount, AppError> decodeAccount(QByteArrayView json);
+[[nodiscard]] std::expected<std::optional<FriendsSnapshot>, AppError>
+decodeState(QByteArrayView json);
+[[nodiscard]] std::expected<FriendAccount, AppError> decodeAccount(QByteArrayView json);
 // The acknowledgement {"ok": true|false}; its value is not inspected.
-std::expected<void, AppError> decodeReply(QByteArrayView json);
+[[nodiscard]] std::expected<void, AppError> decodeReply(QByteArrayView json);
 // The "error" text of a failure answer {"error": "…"}.
 std::optional<QString> decodeServerError(QByteArrayView json);
 

@@ -76,12 +76,42 @@ FriendsSession::FriendsSession(Options options, QObject* parent)
       m_network(options.network ? options.network : new QNetworkAccessManager(this)),
       m_tls(std::move(options.tls)) {}
 
-FriendsSession::~FriendsSession() {
-    if (m_reply) {
-        // Nobody is resumed: the waiting operation would find the session gone.
-        m_reply->disconnect();
-        delete m_reply.get();
+// The session's wait for the account key. The lookup itself runs in a coroutine of its own
+// (lookUpKey), so that the session can stop waiting before the credential store answers.
+struct FriendsSession::KeyWait {
+    std::optional<Result<AccountKeys::Lookup>> outcome;
+    std::coroutine_handle<> waiting;
+
+    // The first outcome counts and resumes the waiting coroutine; a later one is dropped.
+    void finish(Result<AccountKeys::Lookup> result) {
+        if (outcome)
+            return;
+        outcome = std::move(result);
+        if (waiting)
+            std::exchange(waiting, {}).resume();
     }
+
+    // What the waiting coroutine awaits. It only points to the wait, since GCC 12 works on a
+    // copy of an awaiter named in a co_await.
+    struct Awaiter {
+        KeyWait* wait;
+
+        bool await_ready() const noexcept { return wait->outcome.has_value(); }
+        void await_suspend(std::coroutine_handle<> coroutine) noexcept {
+            wait->waiting = coroutine;
+        }
+        Result<AccountKeys::Lookup> await_resume() { return std::move(*wait->outcome); }
+    };
+};
+
+FriendsSession::~FriendsSession() {
+    // The running operation is resumed from here, while the members it uses still exist, and
+    // ends as cancelled.
+    m_closing = true;
+    if (const std::shared_ptr<KeyWait> wait = m_keyWait)
+        wait->finish(std::unexpected(Failure{{}, true}));
+    if (m_reply)
+        m_reply->abort(); // finishes the reply, which resumes request() at once
 }
 
 std::optional<QUrl> FriendsSession::parseEndpoint(QByteArrayView bytes) {
@@ -132,15 +162,40 @@ void FriendsSession::cancel() {
 }
 
 QCoro::Task<bool> FriendsSession::perform(Operation operation) {
-    if (m_busy)
+    if (m_busy || m_closing)
         co_return false;
     setBusy(true);
     setNotice(std::nullopt);
     const Result<void> outcome = co_await operation();
+    if (m_closing)
+        co_return false; // resumed by the destructor: no notice, no signal
     if (!outcome && !outcome.error().cancelled)
         setNotice(outcome.error().error.message);
     setBusy(false);
     co_return outcome.has_value();
+}
+
+QCoro::Task<FriendsSession::Result<AccountKeys::Lookup>> FriendsSession::accountKey(bool create) {
+    const auto wait = std::make_shared<KeyWait>();
+    m_keyWait = wait;
+    // The lookup keeps a copy of the keys and the credential store, so it may outlast the
+    // session; it runs on by itself when the session stops waiting.
+    (void)lookUpKey(m_keys, m_credentials, *m_endpoint, create, wait);
+    KeyWait::Awaiter awaiter{wait.get()};
+    auto key = co_await awaiter;
+    m_keyWait.reset();
+    co_return key;
+}
+
+QCoro::Task<> FriendsSession::lookUpKey(AccountKeys keys,
+                                        [[maybe_unused]] std::shared_ptr<CredentialStore> store,
+                                        QUrl endpoint, bool create, std::shared_ptr<KeyWait> wait) {
+    // `store` is the one `keys` reads from: kept alive until the lookup ends.
+    auto key = co_await keys.key(endpoint, create);
+    if (key)
+        wait->finish(std::move(*key));
+    else
+        wait->finish(std::unexpected(Failure{key.error()}));
 }
 
 QCoro::Task<FriendsSession::Result<FriendsSession::Reply>>
@@ -151,9 +206,9 @@ FriendsSession::request(QStringList route, Method method, std::optional<QByteArr
     // 1.–2. The service and the account key.
     if (!m_endpoint)
         co_return fail(setUpFirst);
-    const auto key = co_await m_keys.key(*m_endpoint, create);
+    const auto key = co_await accountKey(create);
     if (!key)
-        co_return std::unexpected(Failure{key.error()});
+        co_return std::unexpected(key.error());
     if (!key->key)
         co_return fail(setUpFirst);
 
@@ -199,7 +254,7 @@ FriendsSession::request(QStringList route, Method method, std::optional<QByteArr
     take();
     reply->disconnect();
     reply->deleteLater();
-    const bool cancelled = m_cancelling;
+    const bool cancelled = m_cancelling || m_closing;
     m_cancelling = false;
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -250,9 +305,9 @@ QCoro::Task<> FriendsSession::refresh() {
 }
 
 QCoro::Task<FriendsSession::Result<void>> FriendsSession::refreshSteps() {
-    const auto key = co_await m_keys.key(*m_endpoint, false);
+    const auto key = co_await accountKey(false);
     if (!key)
-        co_return std::unexpected(Failure{key.error()});
+        co_return std::unexpected(key.error());
     if (!key->key)
         co_return Result<void>{}; // no profile yet: nothing to ask the service
     co_return co_await reload();

@@ -28,6 +28,13 @@ class QNetworkReply;
 // on the main thread. One operation runs at a time (`busy`); its outcome for the user is in
 // `notice`. No operation throws or fails outward: every failure ends in `notice` (or, when
 // saving into the diary fails, in the diary's error).
+//
+// Going away ends the running operation (the rule ProductLookup follows too): the destructor
+// aborts its exchange or stops its wait for the account key, and so resumes its coroutines
+// while every member they use still exists. They end as cancelled (send() gives false) without
+// a notice or a signal, and nothing touches the session after that; a caller resumed this way
+// must not use the session either. A key lookup still waiting for the credential store goes on
+// by itself with what it keeps, and its answer is dropped.
 class FriendsSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -51,7 +58,6 @@ public:
     };
 
     explicit FriendsSession(Options options, QObject* parent = nullptr);
-    // An operation still waiting when the session goes away is never resumed.
     ~FriendsSession() override;
 
     // The address in the app resource "endpoint.txt": trimmed, parsed as a URL, accepted only
@@ -104,24 +110,31 @@ private:
     };
     using Operation = std::function<QCoro::Task<Result<void>>()>;
     enum class Method { get, post, remove };
+    struct KeyWait;
 
     // Runs `operation` under `busy` and turns its failure into `notice`; false when it did
     // not complete or was not started because another one runs.
     QCoro::Task<bool> perform(Operation operation);
+    // The account key (AccountKeys::key), or a cancellation when the session goes away first.
+    [[nodiscard]] QCoro::Task<Result<AccountKeys::Lookup>> accountKey(bool create);
+    // Looks the key up with copies of what it needs and hands the outcome to `wait`.
+    static QCoro::Task<> lookUpKey(AccountKeys keys, std::shared_ptr<CredentialStore> store,
+                                   QUrl endpoint, bool create, std::shared_ptr<KeyWait> wait);
     // One exchange with the service: `route` is the path below "v1/", one element per path
     // segment (ids from the service stay single segments).
-    QCoro::Task<Result<Reply>> request(QStringList route, Method method,
-                                       std::optional<QByteArray> body, bool create);
+    [[nodiscard]] QCoro::Task<Result<Reply>> request(QStringList route, Method method,
+                                                     std::optional<QByteArray> body, bool create);
     // Loads and publishes the state.
-    QCoro::Task<Result<void>> reload();
+    [[nodiscard]] QCoro::Task<Result<void>> reload();
 
     // The steps of the public operations.
-    QCoro::Task<Result<void>> refreshSteps();
-    QCoro::Task<Result<void>> registerSteps(QString name);
-    QCoro::Task<Result<void>> inviteSteps(QString code);
-    QCoro::Task<Result<void>> respondSteps(QString id, bool accept);
-    QCoro::Task<Result<void>> sendSteps(Recipe recipe, FriendPerson person, QString id);
-    QCoro::Task<Result<void>> saveSteps(FriendRecipe item, QPointer<Diary> diary);
+    [[nodiscard]] QCoro::Task<Result<void>> refreshSteps();
+    [[nodiscard]] QCoro::Task<Result<void>> registerSteps(QString name);
+    [[nodiscard]] QCoro::Task<Result<void>> inviteSteps(QString code);
+    [[nodiscard]] QCoro::Task<Result<void>> respondSteps(QString id, bool accept);
+    [[nodiscard]] QCoro::Task<Result<void>> sendSteps(Recipe recipe, FriendPerson person,
+                                                      QString id);
+    [[nodiscard]] QCoro::Task<Result<void>> saveSteps(FriendRecipe item, QPointer<Diary> diary);
 
     void setState(std::optional<FriendsSnapshot> state);
     void setBusy(bool busy);
@@ -137,6 +150,8 @@ private:
     bool m_busy = false;
     std::optional<QString> m_notice;
 
-    QPointer<QNetworkReply> m_reply; // the exchange in flight
+    QPointer<QNetworkReply> m_reply;    // the exchange in flight
+    std::shared_ptr<KeyWait> m_keyWait; // the wait for the account key, while it lasts
     bool m_cancelling = false;
+    bool m_closing = false; // the destructor runs: operations end as cancelled
 };

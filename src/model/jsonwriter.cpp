@@ -16,6 +16,10 @@ JsonWriter::JsonWriter(qsizetype expectedSize) {
 }
 
 JsonWriter::~JsonWriter() {
+    finishPopulating();
+}
+
+void JsonWriter::finishPopulating() {
     if (m_populating.joinable())
         m_populating.join();
 }
@@ -42,6 +46,8 @@ void JsonWriter::append(QByteArrayView json) {
 void JsonWriter::reserve(qsizetype extra) {
     if (m_size + extra <= m_buffer.size())
         return;
+    // The mapping thread walks the buffer that resize() may move and free.
+    finishPopulating();
     m_buffer.resize(std::max(m_buffer.size() * 2, m_size + extra));
     m_data = m_buffer.data();
 }
@@ -290,8 +296,7 @@ void JsonWriter::putString(QStringView text) {
 }
 
 QByteArray JsonWriter::take() {
-    if (m_populating.joinable())
-        m_populating.join();
+    finishPopulating();
     m_buffer.truncate(m_size);
     QByteArray result = std::move(m_buffer);
     m_buffer = QByteArray();

@@ -66,6 +66,8 @@ private:
     void beforeValue();
     void newline();
     void reserve(qsizetype extra);
+    // Waits for m_populating, which must end before the buffer moves or is handed out.
+    void finishPopulating();
     void put(char c) { m_data[m_size++] = c; }
     void putAscii(std::string_view text);
     void putString(QStringView text);

@@ -1,14 +1,11 @@
 #include "labelrecognition.h"
 
 #include <QPainter>
-#include <QThreadPool>
 #include <QTransform>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -135,17 +132,17 @@ QImage turnedAndScaled(const QImage& image, double degrees, double factor) {
 // ---------------------------------------------------------------------------------------------
 // The engine
 
-// One Tesseract engine per thread, started on first use (about 0.3 s) and kept.
+// One Tesseract engine per thread, started on first use (about 0.3 s) and kept until the
+// thread ends.
 tesseract::TessBaseAPI* engine() {
-    static std::once_flag threads;
-    std::call_once(threads, [] {
-        // Tesseract's networks ask OpenMP for many threads; on a phone's few cores that costs
-        // several times the time of one thread. Keep every parallel region to one thread.
-        omp_set_max_active_levels(0);
-    });
     thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
     thread_local bool failed = false;
     if (!api && !failed) {
+        // Tesseract's networks ask OpenMP for many threads; on a phone's few cores that costs
+        // several times the time of one thread. Keep every parallel region to one thread.
+        // OpenMP keeps this limit per thread (a new thread starts without it), so each thread
+        // sets it for itself before its engine's first use.
+        omp_set_max_active_levels(0);
         auto fresh = std::make_unique<tesseract::TessBaseAPI>();
         // The dictionaries are off: figures and units must be read as printed, not as words.
         const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg", "debug_file"};
@@ -564,19 +561,4 @@ std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& im
         readings.append(NutritionLabel::parse(labelLines(*pieces)));
     }
     return consistentLabel(agreed(readings));
-}
-
-QFuture<std::expected<NutritionLabel, AppError>> recognizeNutritionLabelAsync(QImage image,
-                                                                              int orientation) {
-    // One recognition thread: photos are read one after another, each engine costs memory.
-    // The thread (and with it its engine) ends after a while without work.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(60000);
-        return p;
-    }();
-    return QtConcurrent::run(pool, [image = std::move(image), orientation] {
-        return recognizeNutritionLabel(image, orientation);
-    });
 }

@@ -3,7 +3,6 @@
 #include "apperror.h"
 #include "nutritionlabel.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QList>
@@ -45,10 +44,10 @@ QStringList labelLines(const QList<LabelPiece>& pieces);
 
 // The recognised pieces of the photo (the first of the two readings), in the order the engine
 // found them, with their boxes in the upright image. Blocks the calling thread (a few tenths
-// of a second); any thread may call it, each
-// keeps its own engine. Fails when the engine cannot start or the image is empty.
-std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& image,
-                                                                int orientation);
+// of a second); any thread may call it, each keeps its own engine. Fails when the engine
+// cannot start or the image is empty.
+[[nodiscard]] std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& image,
+                                                                              int orientation);
 
 // Drops values that cannot all be true together, since a misread figure (a lost decimal comma)
 // must not pass as a value: sugars and carbohydrates when the sugars exceed the carbohydrates;
@@ -59,11 +58,6 @@ NutritionLabel consistentLabel(NutritionLabel label);
 // Reads the nutrition table in the photo: two readings at different text sizes, each through
 // labelLines and NutritionLabel::parse; only values both readings agree on are kept, then
 // consistentLabel. Blocks like recognizeLabelPieces (twice as long); an image without text
-// gives an empty label.
-std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
-                                                                int orientation);
-
-// The same on the recognition thread (one thread, which keeps its engine while in use), for
-// callers on the main thread; the future's result arrives through its watcher or co_await.
-QFuture<std::expected<NutritionLabel, AppError>> recognizeNutritionLabelAsync(QImage image,
+// gives an empty label. LabelReader runs it off the main thread.
+[[nodiscard]] std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
                                                                               int orientation);

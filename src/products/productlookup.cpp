@@ -68,6 +68,7 @@ ProductLookup::ProductLookup(QNetworkAccessManager* network, QObject* parent)
 ProductLookup::~ProductLookup() {
     // Aborting finishes each reply at once, which resumes and ends its lookup with a
     // cancellation before this object is gone.
+    m_closing = true;
     const auto running = m_running;
     for (const auto& request : running) {
         request->cancelled = true;
@@ -116,6 +117,8 @@ std::optional<QUrl> ProductLookup::requestAddress(const QString& code) const {
 }
 
 QCoro::Task<LookupResult> ProductLookup::fetch(QString code) {
+    if (m_closing)
+        co_return std::unexpected(LookupFailure{AppError{}, true});
     if (!isValidBarcode(code))
         co_return failure(ProductMessages::badCode());
     const std::optional<QUrl> address = requestAddress(code);

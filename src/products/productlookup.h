@@ -28,8 +28,13 @@ using LookupResult = std::expected<ProductInfo, LookupFailure>;
 
 // The client of the Open Food Facts product database (API version 2): one HTTPS GET per
 // lookup, nothing kept between lookups. Requests run on the thread of the object (the main
-// thread) and are aborted when the object is destroyed, so the owner of a lookup (a form) ends
-// its requests by going away.
+// thread).
+//
+// Going away ends every lookup (the rule FriendsSession follows too): the destructor aborts
+// each request, which resumes its fetch() at once, while the object still exists; the fetch
+// ends with a cancellation and touches nothing of the object after that. So the owner of a
+// lookup (a form) ends its requests by going away, and a caller resumed with a cancellation
+// must not use the lookup again (a fetch started then is cancelled at once).
 class ProductLookup : public QObject {
     Q_OBJECT
 
@@ -62,7 +67,7 @@ public:
     static constexpr qint64 maximumBodySize = 4 * 1024 * 1024;
 
     // Looks the product up: its values, or why there are none.
-    QCoro::Task<LookupResult> fetch(QString code);
+    [[nodiscard]] QCoro::Task<LookupResult> fetch(QString code);
 
 private:
     struct Running;
@@ -74,4 +79,5 @@ private:
     std::optional<QSslConfiguration> m_sslConfiguration;
     std::chrono::milliseconds m_transferTimeout{15000};
     QList<std::shared_ptr<Running>> m_running;
+    bool m_closing = false; // the destructor runs
 };

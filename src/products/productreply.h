@@ -31,4 +31,5 @@ QString noValues();
 // Reads the body of a successful (HTTP 200) reply of the product API for the barcode `code`.
 // An unreadable body fails with ProductMessages::unreachable(), a reply without a product with
 // notFound(), a product without any usable energy or nutrient with noValues().
-std::expected<ProductInfo, AppError> decodeProductReply(QByteArrayView body, const QString& code);
+[[nodiscard]] std::expected<ProductInfo, AppError> decodeProductReply(QByteArrayView body,
+                                                                      const QString& code);

@@ -43,30 +43,31 @@ struct SharedRecipe {
 
     // Compact JSON (members in the order format, version, recipe; name, tag, time, servings,
     // ingredients, steps), or "Die Rezeptdatei ist zu groß." above the size limit.
-    std::expected<QByteArray, AppError> encoded() const;
+    [[nodiscard]] std::expected<QByteArray, AppError> encoded() const;
     // Writes the value into `writer`, as encoded() does, without the size limit.
     void write(JsonWriter& writer) const;
 
     // Reads the JSON form strictly: every member with its exact type, "steps" may be missing
     // or null, other members are ignored. A failure names what was wrong and where.
-    static std::expected<SharedRecipe, AppError> decode(QByteArrayView json);
+    [[nodiscard]] static std::expected<SharedRecipe, AppError> decode(QByteArrayView json);
     // The same for a document parsed elsewhere.
-    static std::expected<SharedRecipe, AppError> decode(simdjson::dom::element root);
+    [[nodiscard]] static std::expected<SharedRecipe, AppError> decode(simdjson::dom::element root);
 
     // Reads a recipe file the user picked: at most one byte more than the size limit, then
     // decode() and makeRecipe(). A file that cannot be opened or read gives the storage's
     // message; a larger file "Die Rezeptdatei ist zu groß."; anything else that is wrong
     // "Diese Datei enthält kein gültiges Kostkladde-Rezept.".
-    static std::expected<Recipe, AppError> read(const QString& path, Storage storage = Storage());
+    [[nodiscard]] static std::expected<Recipe, AppError> read(const QString& path,
+                                                              Storage storage = Storage());
 
     // A new recipe of the diary with a fresh id and the trimmed name, when the value is a
     // supported recipe that passes the data set's validation; otherwise
     // "Diese Datei enthält kein gültiges Kostkladde-Rezept.".
-    std::expected<Recipe, AppError> makeRecipe() const;
+    [[nodiscard]] std::expected<Recipe, AppError> makeRecipe() const;
 
     // Writes encoded() as "Kostkladde-Rezept.json" into a new folder named by a fresh id
     // inside `temporaryDirectory`, for the share function, and returns the file's path.
-    std::expected<QString, AppError>
+    [[nodiscard]] std::expected<QString, AppError>
     exportFile(Storage storage = Storage(),
                const QString& temporaryDirectory = Storage::temporaryDirectory()) const;
 

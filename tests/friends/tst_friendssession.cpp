@@ -69,12 +69,14 @@ struct Fixture {
     QString keyDirectory() const { return root.filePath("Kostkladde/Friends"); }
     QString diaryFile() const { return root.filePath("Kostkladde/Diary.json"); }
 
-    std::unique_ptr<FriendsSession> makeSession(std::optional<QUrl> endpoint,
-                                                std::optional<QSslConfiguration> tls) const {
+    std::unique_ptr<FriendsSession>
+    makeSession(std::optional<QUrl> endpoint, std::optional<QSslConfiguration> tls,
+                std::shared_ptr<CredentialStore> credentials = nullptr) const {
         FriendsSession::Options options;
         options.endpoint = std::move(endpoint);
         options.keyDirectory = keyDirectory();
-        options.credentials = std::make_shared<NoCredentialStore>();
+        options.credentials =
+            credentials ? std::move(credentials) : std::make_shared<NoCredentialStore>();
         options.tls = std::move(tls);
         return std::make_unique<FriendsSession>(std::move(options));
     }
@@ -111,6 +113,19 @@ bool run(FriendsSession& session, const QString& name, const QString& id, Diary*
     else if (name == "save")
         QCoro::waitFor(session.save({id, "Ben", "Linsensuppe"}, *diary));
     return true;
+}
+
+// Runs "send" or "refresh" and keeps, once it ended, what send() gave (false for refresh).
+QCoro::Task<> keepOutcome(FriendsSession* session, QString name, std::optional<bool>* outcome) {
+    if (name == "send") {
+        const Recipe recipe = soup();
+        QCoro::Task<bool> sending = session->send(recipe, ben, "d-1");
+        *outcome = co_await sending;
+    } else {
+        QCoro::Task<> refreshing = session->refresh();
+        co_await refreshing;
+        *outcome = false;
+    }
 }
 
 int countOf(const Diary& diary, const QString& id) {
@@ -150,6 +165,8 @@ private Q_SLOTS:
     void notConfigured();
     void secondOperationIsDropped();
     void cancelledShowsNoNotice();
+    void goingAwayEndsTheOperation_data();
+    void goingAwayEndsTheOperation();
     void retriedDeliveryKeepsItsId();
     void savingTwiceAddsOneRecipe();
     void savingRefusedRecipe_data();
@@ -541,6 +558,37 @@ void TestFriendsSession::cancelledShowsNoNotice() {
     QCoro::waitFor(inviting);
     QVERIFY(!f.session->busy());
     QCOMPARE(f.session->notice(), std::nullopt);
+}
+
+// The session goes away while an operation waits for the service's answer or for the
+// credential store: the operation is resumed before the destructor returns and ends as
+// cancelled; the store's late answer reaches nothing of the session.
+void TestFriendsSession::goingAwayEndsTheOperation_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("slowStore");
+    QTest::newRow("sending, waiting for the service") << "send" << false;
+    QTest::newRow("sending, waiting for the credential store") << "send" << true;
+    QTest::newRow("refreshing, waiting for the credential store") << "refresh" << true;
+}
+
+void TestFriendsSession::goingAwayEndsTheOperation() {
+    QFETCH(QString, operation);
+    QFETCH(bool, slowStore);
+    Fixture f(m_certificate);
+    const auto store = std::make_shared<FakeCredentialStore>();
+    store->holdReads = slowStore;
+    f.session = f.makeSession(f.server.url("/api"), m_certificate.trust(), store);
+    f.server.answer(200, ok);
+    std::optional<bool> outcome;
+    const QCoro::Task<> running = keepOutcome(f.session.get(), operation, &outcome);
+    QVERIFY(f.session->busy());
+    QVERIFY(!outcome);
+
+    f.session.reset();
+    QVERIFY(running.isReady());
+    QCOMPARE(outcome, std::optional(false));
+    store->release();
+    QVERIFY(f.server.requests.isEmpty());
 }
 
 void TestFriendsSession::retriedDeliveryKeepsItsId() {

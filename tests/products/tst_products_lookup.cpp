@@ -56,9 +56,12 @@ QByteArray withNutriments(const char* members) {
         (QByteArray(R"({"product_name":"Müsli","nutriments":{)") + members + "}}").constData());
 }
 
-// Awaits a lookup and keeps its result.
-QCoro::Task<> keepResult(ProductLookup* lookup, std::optional<LookupResult>* result) {
-    *result = co_await lookup->fetch(code);
+// Awaits a lookup and keeps its result; after a cancellation it asks once more, as a careless
+// caller might, and keeps that result too.
+QCoro::Task<> keepResults(ProductLookup* lookup, QList<LookupResult>* results) {
+    results->append(co_await lookup->fetch(code));
+    if (!results->last() && results->last().error().cancelled)
+        results->append(co_await lookup->fetch(code));
 }
 
 } // namespace
@@ -454,16 +457,20 @@ private Q_SLOTS:
         QVERIFY(other.requests.isEmpty());
     }
 
+    // The lookup goes away while its request waits for the server: the caller is resumed
+    // with a cancellation before the destructor returns, and a lookup asked for then is
+    // cancelled at once (it would otherwise outlive the object).
     void ownerGoingAwayCancels() {
         serve({200, {}, {}, HttpAnswer::Silence});
         auto client = lookup();
-        std::optional<LookupResult> result;
-        const QCoro::Task<> task = keepResult(client.get(), &result);
+        QList<LookupResult> results;
+        const QCoro::Task<> task = keepResults(client.get(), &results);
         QTRY_COMPARE(m_server->requests.size(), 1);
-        QVERIFY(!result);
+        QVERIFY(results.isEmpty());
         client.reset();
-        QVERIFY(result);
-        QCOMPARE(*result, LookupResult(std::unexpected(LookupFailure{AppError{}, true})));
+        QVERIFY(task.isReady());
+        const LookupResult cancelled = std::unexpected(LookupFailure{AppError{}, true});
+        QCOMPARE(results, QList<LookupResult>({cancelled, cancelled}));
     }
 
     void twoLookupsAtOnce() {

@@ -1,7 +1,10 @@
 #include "labelimages.h"
+#include "labelreader.h"
 #include "labelrecognition.h"
 
 #include <QTest>
+#include <omp.h>
+#include <thread>
 
 Q_DECLARE_METATYPE(NutritionLabel)
 Q_DECLARE_METATYPE(QList<LabelPiece>)
@@ -230,12 +233,34 @@ private Q_SLOTS:
     void recognitionOffTheMainThread() {
         const LabelTable content = labelTables().first();
         const QImage image = photographLabel(content, LabelLook{});
-        auto future = recognizeNutritionLabelAsync(image, 1);
-        future.waitForFinished();
+        QFuture<std::expected<NutritionLabel, AppError>> future;
+        {
+            LabelReader reader;
+            future = reader.recognize(image, 1);
+        }
+        // The reader waited for its photo before it went away.
+        QVERIFY(future.isFinished());
         const auto label = future.result();
         QVERIFY(label);
         QCOMPARE(*label, *recognizeNutritionLabel(image, 1));
         QVERIFY(compareLabel(*label, content.expected) != LabelOutcome::Wrong);
+    }
+
+    // Each thread that reads a photo runs the engine's OpenMP regions on one thread, also a
+    // thread that starts after others have read (as the reader's thread does after an idle
+    // minute).
+    void oneOpenMpThreadOnEachThread() {
+        QImage blank(300, 200, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        for (int thread = 0; thread < 2; ++thread) {
+            int levels = -1;
+            std::thread reading([&] {
+                if (recognizeLabelPieces(blank, 1))
+                    levels = omp_get_max_active_levels();
+            });
+            reading.join();
+            QCOMPARE(levels, 0);
+        }
     }
 
     void turnedPhoto() {

@@ -1,0 +1,22 @@
+#include "labelreader.h"
+
+#include "labelrecognition.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+LabelReader::LabelReader() {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(60000);
+}
+
+LabelReader::~LabelReader() {
+    // The thread and its engine end here, not at the program's exit.
+    m_pool.waitForDone();
+}
+
+QFuture<std::expected<NutritionLabel, AppError>> LabelReader::recognize(QImage image,
+                                                                        int orientation) {
+    return QtConcurrent::run(&m_pool, [image = std::move(image), orientation] {
+        return recognizeNutritionLabel(image, orientation);
+    });
+}
