@@ -17,7 +17,9 @@ ApplicationWindow {
 
     Material.theme: KostkladdeColors.dark ? Material.Dark : Material.Light
     Material.accent: KostkladdeColors.accent
-    Material.primary: KostkladdeColors.accent
+    // Title bars in the window's own colour with the text colour of the appearance, so that
+    // titles and the tinted buttons in them read well in light and dark.
+    Material.primary: Material.backgroundColor
 
     RootView {
         anchors.fill: parent
