@@ -38,9 +38,12 @@ Dialog {
     contentItem: Label {
         objectName: "alertMessage"
         visible: text.length > 0
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: root.title
-        Accessible.description: root.message
+        Accessible.ignored: true
+        KkLabelRole {
+            role: Accessible.AlertMessage
+            name: root.title
+            description: root.message
+        }
         text: root.message
         wrapMode: Text.Wrap
     }

@@ -113,8 +113,8 @@ ItemDelegate {
                     text: month.title
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
+                    Accessible.ignored: true
+                    KkLabelRole {}
                 }
                 ToolButton {
                     objectName: "nextMonthButton"

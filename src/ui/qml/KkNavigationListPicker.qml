@@ -126,8 +126,8 @@ ItemDelegate {
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
                         Layout.fillWidth: true
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
+                        Accessible.ignored: true
+                        KkLabelRole {}
                     }
                 }
             }

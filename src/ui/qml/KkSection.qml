@@ -29,8 +29,8 @@ Column {
         font.weight: Font.DemiBold
         color: KostkladdeColors.muted
         elide: Text.ElideRight
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
+        Accessible.ignored: true
+        KkLabelRole {}
     }
 
     Rectangle {

@@ -104,8 +104,8 @@ Popup {
                 font.weight: Font.DemiBold
                 text: stack.depth > 1 && stack.currentItem && stack.currentItem.title
                       ? stack.currentItem.title : root.title
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
+                Accessible.ignored: true
+                KkLabelRole {}
             }
 
             ToolButton {

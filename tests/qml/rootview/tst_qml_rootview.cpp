@@ -20,7 +20,12 @@ class Fixtures : public QObject {
     Q_OBJECT
 
 public:
-    Fixtures() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+    Fixtures() {
+        // Day keys and the dates the tests make follow the device's time zone: one fixed
+        // zone, set before the application starts any thread.
+        qputenv("TZ", "Europe/Berlin");
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
 
     // A store over a fresh diary file holding `content`; the sample data when it is empty.
     Q_INVOKABLE Diary* diary(const QByteArray& content) {

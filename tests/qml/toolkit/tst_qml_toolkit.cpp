@@ -14,6 +14,11 @@ Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
 class Setup : public QObject {
     Q_OBJECT
 
+public:
+    // The dates the tests make and the picker's day keys follow the device's time zone: one
+    // fixed zone, set before the application starts any thread.
+    Setup() { qputenv("TZ", "Europe/Berlin"); }
+
 public Q_SLOTS:
     void applicationAvailable() {
         QLocale::setDefault(germanLocale());

@@ -296,7 +296,10 @@ Item {
             alert.open()
             tryCompare(alert, "opened", true)
             compare(alert.contentItem.text, "Etwas ging schief.")
-            compare(alert.contentItem.Accessible.name, "Kostkladde")
+            const announced = alert.contentItem.children[0]
+            compare(announced.Accessible.role, Accessible.AlertMessage)
+            compare(announced.Accessible.name, "Kostkladde")
+            compare(announced.Accessible.description, "Etwas ging schief.")
             const ok = findBy(alert.footer, "objectName", "alertOkButton")
             compare(ok.text, "OK")
             compare(ok.Accessible.name, "OK")
