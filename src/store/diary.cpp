@@ -1,6 +1,7 @@
 #include "diary.h"
 
 #include "backupjson.h"
+#include "diarydocument.h"
 #include "estimate.h"
 
 #include <QFile>
@@ -10,12 +11,17 @@ namespace {
 const QString unreadableMessage =
     QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden. Lade eine gültige "
                    "Sicherung, um sie zu ersetzen.");
+// The same for a file that could not be read at all, with the cause (a folder or a pipe in
+// its place, a link to nothing, no permission).
+QString unreadableBecause(const QString& cause) {
+    return QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden: ") + cause +
+           QStringLiteral(" Lade eine gültige Sicherung, um sie zu ersetzen.");
+}
 const QString restoreFirstMessage =
     QStringLiteral("Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.");
 const QString changedOutsideMessage =
     QStringLiteral("Das Tagebuch wurde außerhalb der App geändert und neu geladen; deine "
                    "letzte Änderung wurde nicht gespeichert.");
-constexpr qint64 importLimit = 10 * 1024 * 1024;
 
 std::expected<Backup, AppError> decodeValidated(QByteArrayView bytes) {
     auto decoded = decodeBackup(bytes);
@@ -36,11 +42,11 @@ Diary::Loaded Diary::load(const QString& file, const Storage& storage) {
     if (!bytes) {
         if (bytes.error().noSuchFile)
             return {examples(storage), false, std::nullopt};
-        return {examples(storage), true, read};
+        return {examples(storage), true, read, unreadableBecause(bytes.error().cause)};
     }
     auto loaded = decodeValidated(*bytes);
     if (!loaded)
-        return {examples(storage), true, read};
+        return {examples(storage), true, read, unreadableMessage};
     return {std::move(*loaded), false, read};
 }
 
@@ -51,7 +57,7 @@ Diary::Diary(const QString& file, Loaded loaded, Storage storage, QObject* paren
     : QObject(parent), m_storage(storage), m_file(file), m_data(std::move(loaded.data)),
       m_unreadable(loaded.unreadable), m_stamp(loaded.stamp) {
     if (m_unreadable)
-        m_error = unreadableMessage;
+        m_error = loaded.error;
 }
 
 void Diary::take(Loaded loaded) {
@@ -94,9 +100,9 @@ std::expected<void, AppError> Diary::write(const Backup& backup, Overwrite overw
         // A file that disappeared holds nothing to lose; writing brings the data back.
         if (const auto now = m_storage.stamp(m_file); now && *now && *now != m_stamp) {
             Loaded reloaded = load(m_file, m_storage);
-            const bool readable = !reloaded.unreadable;
+            const QString message = reloaded.unreadable ? reloaded.error : changedOutsideMessage;
             take(std::move(reloaded));
-            return fail(readable ? changedOutsideMessage : unreadableMessage);
+            return fail(message);
         }
     }
     const QByteArray bytes = encodeBackup(*valid);
@@ -165,15 +171,10 @@ Diary::EatenNutrition Diary::eatenNutrition(const DayKey& day) const {
 
 std::expected<Backup, AppError> Diary::importFile(const QString& path) {
     // Access to files the user picked needs no extra grant on this system.
-    const auto size = m_storage.fileSize(path);
-    if (!size)
-        return std::unexpected(size.error());
-    if (*size && **size > importLimit)
-        return std::unexpected(AppError{QStringLiteral("Die Sicherung ist zu groß.")});
-    const auto bytes = m_storage.readFile(path);
-    if (!bytes)
-        return std::unexpected(bytes.error().error);
-    return decodeValidated(*bytes);
+    auto document = DiaryDocument::read(path, m_storage);
+    if (!document)
+        return std::unexpected(document.error());
+    return std::move(document->backup);
 }
 
 Backup Diary::examples(const Storage& storage) {

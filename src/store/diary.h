@@ -31,6 +31,8 @@ public:
         bool unreadable = false;
         // The version of the file that was read; nothing when there was no file.
         std::optional<FileStamp> stamp;
+        // In the unreadable state: what to tell the user.
+        QString error;
     };
     // Removes what an interrupted write left behind, then reads, decodes and validates
     // `file`; needs no store and may run on any thread.
@@ -70,8 +72,8 @@ public:
     double eaten(const DayKey& day) const;
     EatenNutrition eatenNutrition(const DayKey& day) const;
 
-    // Reads and validates a backup file the user picked (at most 10 MiB) without changing
-    // the store.
+    // Reads and validates a backup file the user picked, as DiaryDocument::read() does,
+    // without changing the store.
     [[nodiscard]] std::expected<Backup, AppError> importFile(const QString& path);
 
     // The sample data set delivered with the app; the empty data set when it is missing or

@@ -7,12 +7,14 @@ QByteArray DiaryDocument::write() const {
 }
 
 std::expected<DiaryDocument, AppError> DiaryDocument::read(const QString& path, Storage storage) {
-    const auto size = storage.fileSize(path);
-    if (!size || !*size)
-        return std::unexpected(AppError{QStringLiteral("Die Sicherung ist leer.")});
-    const auto bytes = storage.readFile(path);
-    if (!bytes)
+    const auto bytes = storage.readFile(path, sizeLimit);
+    if (!bytes) {
+        if (bytes.error().notRegularFile)
+            return std::unexpected(AppError{QStringLiteral("Die Sicherung ist leer.")});
+        if (bytes.error().tooLarge)
+            return std::unexpected(AppError{QStringLiteral("Die Sicherung ist zu groß.")});
         return std::unexpected(bytes.error().error);
+    }
     const auto decoded = decodeBackup(*bytes);
     if (!decoded)
         return std::unexpected(decoded.error());

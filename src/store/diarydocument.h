@@ -8,13 +8,18 @@
 
 // A whole data set as a backup file the user saves or opens (JSON, the diary file's form).
 struct DiaryDocument {
+    // The largest backup file read, in bytes: a diary at the data set's limits takes about
+    // 49 MB.
+    static constexpr qint64 sizeLimit = 64 * 1024 * 1024;
+
     Backup backup;
 
     // The file content: the data set pretty printed with sorted keys. The data set comes
     // from the store and is already validated.
     QByteArray write() const;
-    // Reads and validates a backup file; "Die Sicherung ist leer." when `path` is not a
-    // regular file.
+    // Reads and validates a backup file, for opening one and for restoring one alike:
+    // "Die Sicherung ist leer." when `path` is no regular file (a folder, a pipe, a device),
+    // "Die Sicherung ist zu groß." above the size limit, without reading it.
     [[nodiscard]] static std::expected<DiaryDocument, AppError> read(const QString& path,
                                                                      Storage storage = Storage());
 };

@@ -35,6 +35,9 @@ int FileSystem::rename(const char* from, const char* to) {
 int FileSystem::link(const char* existing, const char* newName) {
     return ::link(existing, newName);
 }
+ssize_t FileSystem::readlink(const char* path, char* buffer, size_t size) {
+    return ::readlink(path, buffer, size);
+}
 int FileSystem::unlink(const char* path) {
     return ::unlink(path);
 }

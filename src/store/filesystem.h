@@ -20,6 +20,8 @@ public:
     virtual int stat(const char* path, struct stat* info);
     virtual int rename(const char* from, const char* to);
     virtual int link(const char* existing, const char* newName);
+    // readlink(2): the text of a symbolic link, not terminated; EINVAL when `path` is none.
+    virtual ssize_t readlink(const char* path, char* buffer, size_t size);
     virtual int unlink(const char* path);
     virtual int mkdir(const char* path, mode_t mode);
     // flock(2): an advisory lock on an open file, released when the file is closed or the

@@ -5,18 +5,23 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 
 namespace {
 
+// What went wrong, as a German sentence, for every errno the file operations can report: the
+// system's own texts are English and never reach the user.
 QString cause(int errorNumber) {
     switch (errorNumber) {
     case ENOSPC:
         return QStringLiteral("Kein Speicherplatz mehr frei.");
     case EDQUOT:
         return QStringLiteral("Der zugeteilte Speicherplatz ist aufgebraucht.");
+    case EFBIG:
+    case EOVERFLOW:
+        return QStringLiteral("Die Datei ist zu groß für diesen Speicher.");
     case EACCES:
     case EPERM:
         return QStringLiteral("Keine Berechtigung.");
@@ -26,21 +31,78 @@ QString cause(int errorNumber) {
         return QStringLiteral("Beim Zugriff auf den Speicher ist ein Fehler aufgetreten.");
     case ENOENT:
         return QStringLiteral("Die Datei oder der Ordner existiert nicht.");
+    case EEXIST:
+        return QStringLiteral("An dieser Stelle liegt schon eine andere Datei oder ein Ordner.");
     case EISDIR:
-        return QStringLiteral("An dieser Stelle liegt ein Ordner.");
+        return QStringLiteral("An der Stelle der Datei liegt ein Ordner.");
+    case ENOTEMPTY:
+        return QStringLiteral("An der Stelle der Datei liegt ein Ordner, der nicht leer ist.");
     case ENOTDIR:
         return QStringLiteral("Ein Teil des Pfads ist kein Ordner.");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("An der Stelle der Datei liegt keine gewöhnliche Datei.");
     case ENAMETOOLONG:
         return QStringLiteral("Der Dateiname ist zu lang.");
+    case ELOOP:
+        return QStringLiteral("Der Pfad enthält zu viele Verknüpfungen nacheinander.");
+    case EMLINK:
+        return QStringLiteral("Die Datei oder der Ordner hat zu viele Verknüpfungen.");
+    case EXDEV:
+        return QStringLiteral("Die Datei liegt auf einem anderen Speicher als ihr Ordner.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei oder der Ordner wird gerade benutzt.");
+    case EAGAIN:
+    case EDEADLK:
+    case ENOLCK:
+        return QStringLiteral("Die Datei ist gerade gesperrt.");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Es sind zu viele Dateien gleichzeitig geöffnet.");
     case ENOMEM:
         return QStringLiteral("Nicht genügend Arbeitsspeicher.");
+    case EINTR:
+        return QStringLiteral("Der Vorgang wurde unterbrochen.");
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return QStringLiteral("Der Speicher unterstützt diesen Vorgang nicht.");
+    case ESTALE:
+    case ENOLINK:
+    case ETIMEDOUT:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return QStringLiteral("Der Speicher im Netz ist nicht erreichbar.");
     default:
-        return QString::fromLocal8Bit(std::strerror(errorNumber)) + QLatin1Char('.');
+        return QStringLiteral("Das System meldet den Fehler Nummer %1.").arg(errorNumber);
     }
 }
 
+const QString notRegularCause =
+    QStringLiteral("An der Stelle der Datei liegt keine gewöhnliche Datei.");
+const QString tooLargeCause = QStringLiteral("Die Datei ist zu groß.");
 const QString writeAction = QStringLiteral("Die Datei konnte nicht gespeichert werden");
 const QString readAction = QStringLiteral("Die Datei konnte nicht gelesen werden");
+
+std::unexpected<ReadFailure> readFailure(const QString& cause, bool noSuchFile = false,
+                                         bool notRegularFile = false, bool tooLarge = false) {
+    return std::unexpected(ReadFailure{
+        noSuchFile, notRegularFile, tooLarge, {readAction + QStringLiteral(": ") + cause}, cause});
+}
+
+// The folder and the name of `path`, split without resolving ".." by hand: with links
+// involved only the system knows where ".." leads.
+std::pair<QString, QString> split(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {QStringLiteral("."), path};
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
 
 } // namespace
 
@@ -84,31 +146,47 @@ std::expected<void, AppError> Storage::createDirectory(const QString& path) {
     return {};
 }
 
-std::expected<QByteArray, ReadFailure> Storage::readFile(const QString& path) {
-    return read(path, std::nullopt);
+std::expected<QByteArray, ReadFailure> Storage::readFile(const QString& path, qint64 limit) {
+    return read(path, limit, true);
 }
 
 std::expected<QByteArray, ReadFailure> Storage::readAtMost(const QString& path, qint64 limit) {
-    return read(path, limit);
+    return read(path, limit, false);
 }
 
-std::expected<QByteArray, ReadFailure> Storage::read(const QString& path,
-                                                     std::optional<qint64> limit) {
+std::expected<QByteArray, ReadFailure> Storage::read(const QString& path, qint64 limit,
+                                                     bool whole) {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = m_fs->open(name.constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0)
-        return std::unexpected(ReadFailure{errno == ENOENT, fileError(readAction, errno)});
+    // Without O_NONBLOCK opening a pipe waits for a writer; a regular file ignores the flag.
+    const int fd = m_fs->open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) {
+        const int failure = errno;
+        if (failure == ENOENT) {
+            // A link to nothing is no missing file: what it points to went missing.
+            if (const auto target = resolved(path); target && *target != path)
+                return readFailure(
+                    QStringLiteral("Die Verknüpfung zeigt auf „%1“, doch dort liegt keine Datei.")
+                        .arg(QDir::cleanPath(QFileInfo(*target).absoluteFilePath())));
+            return readFailure(cause(failure), true);
+        }
+        return readFailure(cause(failure), false, failure == ENXIO); // ENXIO: a socket
+    }
     struct stat info {};
     if (m_fs->fstat(fd, &info) != 0) {
         const int failure = errno;
         m_fs->close(fd);
-        return std::unexpected(ReadFailure{false, fileError(readAction, failure)});
+        return readFailure(cause(failure));
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         m_fs->close(fd);
-        return std::unexpected(ReadFailure{false, fileError(readAction, EISDIR)});
+        return readFailure(S_ISDIR(info.st_mode) ? cause(EISDIR) : notRegularCause, false, true);
     }
-    const qint64 wanted = limit.value_or(std::numeric_limits<qint64>::max());
+    if (whole && info.st_size > limit) {
+        m_fs->close(fd);
+        return readFailure(tooLargeCause, false, false, true);
+    }
+    // One byte more than the limit shows a file that grew while being read.
+    const qint64 wanted = whole ? limit + 1 : limit;
     // Room for the JSON reader's padding behind the content, so that it can read in place.
     const qsizetype expected =
         qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 0), wanted));
@@ -125,7 +203,7 @@ std::expected<QByteArray, ReadFailure> Storage::read(const QString& path,
                 continue;
             const int failure = errno;
             m_fs->close(fd);
-            return std::unexpected(ReadFailure{false, fileError(readAction, failure)});
+            return readFailure(cause(failure));
         }
         if (got == 0)
             break;
@@ -133,12 +211,35 @@ std::expected<QByteArray, ReadFailure> Storage::read(const QString& path,
     }
     bytes.resize(size);
     m_fs->close(fd);
+    if (whole && size > limit)
+        return readFailure(tooLargeCause, false, false, true);
     return bytes;
+}
+
+std::expected<QString, int> Storage::resolved(const QString& path) {
+    QString current = path;
+    for (int links = 0; links < 40; ++links) { // as many as the system follows
+        char text[PATH_MAX];
+        const ssize_t size =
+            m_fs->readlink(QFile::encodeName(current).constData(), text, sizeof text);
+        if (size < 0) {
+            if (errno == EINVAL || errno == ENOENT) // no link, or nothing at all
+                return current;
+            return std::unexpected(errno);
+        }
+        if (size_t(size) == sizeof text)
+            return std::unexpected(ENAMETOOLONG);
+        const QString target = QFile::decodeName(QByteArray(text, size));
+        current = target.startsWith(QLatin1Char('/'))
+                      ? target
+                      : current.left(current.lastIndexOf(QLatin1Char('/')) + 1) + target;
+    }
+    return std::unexpected(ELOOP);
 }
 
 std::expected<std::optional<qint64>, AppError> Storage::fileSize(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = m_fs->open(name.constData(), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = m_fs->open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0)
         return std::unexpected(fileError(readAction, errno));
     struct stat info {};
@@ -176,9 +277,13 @@ FileLock::~FileLock() {
 }
 
 std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByteArrayView bytes) {
-    const QFileInfo info(path);
-    const QString directory = info.absolutePath();
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    // A link (into a synced folder, say) stays a link: the file it points to is replaced, with
+    // the helper files beside that file.
+    const auto resolvedPath = resolved(QFileInfo(path).absoluteFilePath());
+    if (!resolvedPath)
+        return std::unexpected(fileError(writeAction, resolvedPath.error()));
+    const auto [directory, fileName] = split(*resolvedPath);
+    const QByteArray target = QFile::encodeName(*resolvedPath);
     const QByteArray directoryName = QFile::encodeName(directory);
     QByteArray temporary;
 
@@ -194,7 +299,7 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     //    sure the file is new and ours; its mode is set explicitly, whatever the umask.
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = helperName(directory, info.fileName(), ".tmp");
+        temporary = helperName(directory, fileName, ".tmp");
         fd = m_fs->open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && (errno != EEXIST || attempt == 100)) {
             const int failure = errno;
@@ -226,15 +331,20 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     QByteArray previous;
     bool hadPrevious = true;
     for (int attempt = 0;; ++attempt) {
-        previous = helperName(directory, info.fileName(), ".old");
+        previous = helperName(directory, fileName, ".old");
         if (m_fs->link(target.constData(), previous.constData()) == 0)
             break;
-        if (errno == ENOENT) {
+        int failure = errno;
+        if (failure == ENOENT) {
             hadPrevious = false; // first write of this file
             break;
         }
-        if (errno != EEXIST || attempt == 100)
-            return fail(errno, -1);
+        // A folder cannot get a second name: say that a folder is in the way.
+        struct stat info {};
+        if (failure == EPERM && m_fs->stat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            failure = EISDIR;
+        if (failure != EEXIST || attempt == 100)
+            return fail(failure, -1);
     }
 
     // 3. Switch atomically, then make the switch durable.
@@ -263,12 +373,14 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
 }
 
 void Storage::removeLeftovers(const QString& path) {
-    const QFileInfo info(path);
-    const QDir directory = info.absoluteDir();
+    // The helper files lie beside the file a link points to, as writeAtomically() puts them.
+    const auto [folder, fileName] =
+        split(resolved(QFileInfo(path).absoluteFilePath()).value_or(path));
+    const QDir directory(folder);
     const QStringList names =
         directory.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names)
-        if (isHelperOf(name, info.fileName()))
+        if (isHelperOf(name, fileName))
             m_fs->unlink(QFile::encodeName(directory.filePath(name)).constData());
 }
 

@@ -8,13 +8,17 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <utility>
 
-// A failed read: whether the file simply does not exist, and the message for the user.
+// A failed read: what kind of failure, and the message for the user.
 struct ReadFailure {
-    bool noSuchFile = false;
-    AppError error;
+    bool noSuchFile = false;     // nothing at the path; a link to nothing is another failure
+    bool notRegularFile = false; // a folder, a pipe, a device or a socket
+    bool tooLarge = false;       // more bytes than the caller's limit
+    AppError error;              // "Die Datei konnte nicht gelesen werden: " and the cause
+    QString cause;               // the cause alone, for a caller that names the file itself
 };
 
 // What identifies one version of a file on disk: a file replaced by another (every atomic
@@ -50,9 +54,14 @@ private:
 // The file services the store, backups, recipe files and the friends key rely on. Files are
 // read and written whole; writes are atomic and durable (temporary file in the same
 // directory, write, fsync, rename, fsync of the directory). Directories are created 0700,
-// files 0600: only the user can read them.
+// files 0600: only the user can read them. Only regular files are read: a pipe or a device
+// is refused at once, never waited for. A symbolic link stays a link: the file it points to
+// is read and replaced.
 class Storage {
 public:
+    // readFile() without a limit.
+    static constexpr qint64 noLimit = std::numeric_limits<qint64>::max() - 1;
+
     // `resources` is where the app's resources live: the Qt resource system by default.
     explicit Storage(FileSystem& fileSystem = FileSystem::system(),
                      QString resources = QStringLiteral(":/"))
@@ -67,7 +76,9 @@ public:
 
     // Creates `path` and every missing parent; an existing directory is no error.
     [[nodiscard]] std::expected<void, AppError> createDirectory(const QString& path);
-    [[nodiscard]] std::expected<QByteArray, ReadFailure> readFile(const QString& path);
+    // Reads the whole file; one of more than `limit` bytes is refused (tooLarge) unread.
+    [[nodiscard]] std::expected<QByteArray, ReadFailure> readFile(const QString& path,
+                                                                  qint64 limit = noLimit);
     // Reads at most `limit` bytes from the start of the file.
     [[nodiscard]] std::expected<QByteArray, ReadFailure> readAtMost(const QString& path,
                                                                     qint64 limit);
@@ -88,8 +99,12 @@ public:
     [[nodiscard]] std::expected<std::optional<FileLock>, AppError> tryLock(const QString& path);
 
 private:
-    [[nodiscard]] std::expected<QByteArray, ReadFailure> read(const QString& path,
-                                                              std::optional<qint64> limit);
+    // Reads at most `limit` bytes; with `whole`, a file of more is refused instead.
+    [[nodiscard]] std::expected<QByteArray, ReadFailure> read(const QString& path, qint64 limit,
+                                                              bool whole);
+    // Where the content of `path` lives: every symbolic link at its end followed (the target
+    // need not exist). `path` itself when it is no link; an errno on failure.
+    [[nodiscard]] std::expected<QString, int> resolved(const QString& path);
 
     FileSystem* m_fs;
     QString m_resources;

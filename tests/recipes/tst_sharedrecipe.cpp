@@ -1,4 +1,5 @@
 #include "sharedrecipe.h"
+#include "store/inchild.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void missingFile();
+    void notAFile_data();
+    void notAFile();
     void importingTwiceGivesTwoRecipes();
     void exportWritesAFileToShare();
     void exportTooLarge();
@@ -265,6 +268,37 @@ void TestSharedRecipe::missingFile() {
     QVERIFY(!recipe);
     QCOMPARE(recipe.error().message,
              "Die Datei konnte nicht gelesen werden: Die Datei oder der Ordner existiert nicht.");
+}
+
+void TestSharedRecipe::notAFile_data() {
+    QTest::addColumn<QString>("path"); // "pipe" and "folder" are made in a temporary directory
+    QTest::addColumn<QString>("error");
+    const QString special = "Die Datei konnte nicht gelesen werden: An der Stelle der Datei "
+                            "liegt keine gewöhnliche Datei.";
+    QTest::newRow("pipe") << "pipe" << special;
+    QTest::newRow("/dev/zero") << "/dev/zero" << special;
+    QTest::newRow("folder")
+        << "folder"
+        << "Die Datei konnte nicht gelesen werden: An der Stelle der Datei liegt ein "
+           "Ordner.";
+}
+
+void TestSharedRecipe::notAFile() {
+    // Refused at once: no waiting for a pipe's writer, no reading of a device.
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    if (path == "pipe") {
+        path = dir.filePath("Kostkladde-Rezept.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path == "folder") {
+        path = dir.path();
+    }
+    QCOMPARE(inChild([&] {
+                 const auto recipe = SharedRecipe::read(path);
+                 return recipe ? recipe->name : recipe.error().message;
+             }),
+             error);
 }
 
 void TestSharedRecipe::importingTwiceGivesTwoRecipes() {

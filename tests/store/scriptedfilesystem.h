@@ -56,6 +56,9 @@ public:
     int link(const char* a, const char* b) override {
         return run([&] { return FileSystem::link(a, b); });
     }
+    ssize_t readlink(const char* p, char* b, size_t n) override {
+        return run([&] { return FileSystem::readlink(p, b, n); });
+    }
     int unlink(const char* p) override {
         return run([&] { return FileSystem::unlink(p); });
     }

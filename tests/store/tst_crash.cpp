@@ -50,6 +50,9 @@ class TestCrash : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Validation checks day keys in the device's time zone: the cases run in one fixed zone.
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
     void killedWriteLeavesOldOrNew() {
         QTemporaryDir root;
         const QString file = root.filePath("Kostkladde/Diary.json");

@@ -1,6 +1,7 @@
 #include "backupjson.h"
 #include "diary.h"
 #include "diarydocument.h"
+#include "inchild.h"
 #include "scriptedfilesystem.h"
 #include "testfiles.h"
 
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using MealEdit = std::function<void(Backup&)>;
 Q_DECLARE_METATYPE(MealEdit)
@@ -48,6 +50,28 @@ Backup profileWithWeights() {
     return b;
 }
 
+// Makes `path` a pipe or a folder and returns it.
+QString placeSpecial(const QString& kind, const QString& path) {
+    if (kind == "pipe")
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    else
+        QDir().mkpath(path);
+    return path;
+}
+
+// What lies at `path`, links not followed: "file", "link", "pipe", "folder", "other" or
+// "missing".
+QString kindOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "missing";
+    return S_ISREG(info.st_mode)    ? "file"
+           : S_ISLNK(info.st_mode)  ? "link"
+           : S_ISFIFO(info.st_mode) ? "pipe"
+           : S_ISDIR(info.st_mode)  ? "folder"
+                                    : "other";
+}
+
 // A store over a fresh diary file in a temporary directory.
 struct Fixture {
     QTemporaryDir root;
@@ -60,6 +84,9 @@ class TestDiary : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Validation checks day keys in the device's time zone: the cases run in one fixed zone.
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
     void firstStartWithoutFile() {
         Fixture f;
         Diary diary(f.file);
@@ -238,24 +265,93 @@ private Q_SLOTS:
     }
 
     void importSizeLimit_data() {
+        // A diary at the data set's limits takes about 49 MB; its backup must come back.
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("error");
-        QTest::newRow("exactly 10 MiB") << qint64(10485760) << QString();
-        QTest::newRow("one byte more") << qint64(10485761) << "Die Sicherung ist zu groß.";
+        QTest::newRow("exactly 64 MiB") << qint64(67108864) << QString();
+        QTest::newRow("one byte more") << qint64(67108865) << "Die Sicherung ist zu groß.";
+        QTest::newRow("4 GiB") << qint64(4) * 1024 * 1024 * 1024 << "Die Sicherung ist zu groß.";
     }
     void importSizeLimit() {
+        // Opening a backup (DiaryDocument) and restoring one (importFile) follow one rule.
         QFETCH(qint64, size);
         QFETCH(QString, error);
         Fixture f;
-        QByteArray bytes = encodeBackup(profileWithWeights());
-        bytes.append(QByteArray(size - bytes.size(), ' ')); // trailing white space is valid JSON
         const QString path = f.root.filePath("Sicherung.json");
+        QByteArray bytes = encodeBackup(profileWithWeights());
+        if (error.isEmpty()) // trailing white space is valid JSON
+            bytes.append(QByteArray(size - bytes.size(), ' '));
         put(path, bytes);
+        QVERIFY(QFile::resize(path, size)); // a larger file is sparse: it is never read
         Diary diary(f.file);
-        const auto result = diary.importFile(path);
-        QCOMPARE(result ? QString() : result.error().message, error);
-        if (result)
-            QCOMPARE(*result, profileWithWeights());
+        const auto imported = diary.importFile(path);
+        const auto document = DiaryDocument::read(path);
+        QCOMPARE(imported ? QString() : imported.error().message, error);
+        QCOMPARE(document ? QString() : document.error().message, error);
+        if (imported) {
+            QCOMPARE(*imported, profileWithWeights());
+            QCOMPARE(document->backup, *imported);
+        }
+    }
+
+    void backupThatIsNoFile_data() {
+        QTest::addColumn<QString>("special");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("/dev/zero") << "/dev/zero";
+        QTest::newRow("/dev/urandom") << "/dev/urandom";
+    }
+    void backupThatIsNoFile() {
+        // Refused at once, without waiting for a writer or reading without end.
+        QFETCH(QString, special);
+        Fixture f;
+        const QString path = special.startsWith("/dev/")
+                                 ? special
+                                 : placeSpecial(special, f.root.filePath("Sicherung.json"));
+        const QString empty = QStringLiteral("Die Sicherung ist leer.");
+        QCOMPARE(inChild([&] {
+                     const auto imported = Diary(f.file).importFile(path);
+                     return imported ? QString() : imported.error().message;
+                 }),
+                 empty);
+        QCOMPARE(inChild([&] {
+                     const auto document = DiaryDocument::read(path);
+                     return document ? QString() : document.error().message;
+                 }),
+                 empty);
+    }
+
+    void diaryThatIsNoFile_data() {
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("pipe") << "pipe"
+                              << "An der Stelle der Datei liegt keine gewöhnliche Datei.";
+        QTest::newRow("folder") << "folder"
+                                << "An der Stelle der Datei liegt ein Ordner.";
+        QTest::newRow("link to /dev/zero")
+            << "/dev/zero"
+            << "An der Stelle der Datei liegt keine gewöhnliche Datei.";
+    }
+    void diaryThatIsNoFile() {
+        // The app starts with the diary unreadable; it neither waits nor changes anything.
+        QFETCH(QString, special);
+        QFETCH(QString, cause);
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.file).absolutePath()));
+        if (special.startsWith("/dev/"))
+            QVERIFY(QFile::link(special, f.file));
+        else
+            placeSpecial(special, f.file);
+        const QString kindBefore = kindOf(f.file);
+        QCOMPARE(inChild([&] {
+                     Diary diary(f.file);
+                     const QString error = diary.error().value_or("<kein Fehler>");
+                     const auto refused = diary.change([](Backup&) {});
+                     return error + "|" + (refused ? QString() : refused.error().message);
+                 }),
+                 "Deine gespeicherten Daten konnten nicht gelesen werden: " + cause +
+                     " Lade eine gültige Sicherung, um sie zu ersetzen.|" + restoreFirst);
+        QCOMPARE(kindOf(f.file), kindBefore);
     }
 
     void importAndDocument_data() {
@@ -305,6 +401,71 @@ private Q_SLOTS:
         const auto folder = DiaryDocument::read(f.root.path());
         QCOMPARE(folder ? QString() : folder.error().message,
                  QStringLiteral("Die Sicherung ist leer."));
+    }
+
+    void linkedDiaryStaysALink_data() {
+        // The links from the diary's folder outward, as "name=text"; "@" is the temporary root.
+        QTest::addColumn<QStringList>("links");
+        QTest::newRow("absolute") << QStringList{"Diary.json=@/Sync/Diary.json"};
+        QTest::newRow("relative") << QStringList{"Diary.json=../Sync/Diary.json"};
+        QTest::newRow("link to a link")
+            << QStringList{"Diary.json=Weiter.json", "Weiter.json=@/Sync/Diary.json"};
+    }
+    void linkedDiaryStaysALink() {
+        // People link the diary into a synced folder: saving writes the file behind the link.
+        QFETCH(QStringList, links);
+        Fixture f;
+        const QString folder = QFileInfo(f.file).absolutePath();
+        const QString synced = f.root.filePath("Sync/Diary.json");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(f.root.filePath("Sync")));
+        QVERIFY(Storage().writeAtomically(synced, encodeBackup(profileWithWeights())));
+        put(f.root.filePath("Sync/.Diary.json.0000abcd.tmp"), "von einem Absturz");
+        for (const QString& link : links) {
+            const QString text = link.section('=', 1).replace('@', f.root.path());
+            QCOMPARE(
+                ::symlink(QFile::encodeName(text).constData(),
+                          QFile::encodeName(folder + '/' + link.section('=', 0, 0)).constData()),
+                0);
+        }
+
+        Diary diary(f.file);
+        QCOMPARE(diary.data(), profileWithWeights());
+        QVERIFY(diary.recordWeight({"2024-03-05", 70}));
+        QCOMPARE(kindOf(f.file), "link");
+        QCOMPARE(decodeBackup(contentOf(synced)), diary.data());
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(f.root.filePath("Sync")).entryList(all), QStringList{"Diary.json"});
+        QCOMPARE(QDir(folder).entryList(all).size(), links.size()); // the links alone
+
+        // The synced copy replaced by the sync tool is noticed through the link.
+        QVERIFY(Storage().writeAtomically(synced, encodeBackup(profileWithWeights())));
+        QVERIFY(!diary.change([](Backup&) {}));
+        QCOMPARE(diary.error(), changedOutside);
+        QCOMPARE(diary.data(), profileWithWeights());
+    }
+
+    void danglingLinkIsUnreadable() {
+        // The synced folder is missing its file: no sample data that a change would write.
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.file).absolutePath()));
+        QVERIFY(QDir().mkpath(f.root.filePath("Sync")));
+        QCOMPARE(::symlink("../Sync/Diary.json", QFile::encodeName(f.file).constData()), 0);
+        const QString synced = f.root.filePath("Sync/Diary.json");
+        Diary diary(f.file);
+        QCOMPARE(diary.error(),
+                 "Deine gespeicherten Daten konnten nicht gelesen werden: Die Verknüpfung zeigt "
+                 "auf „" +
+                     synced +
+                     "“, doch dort liegt keine Datei. Lade eine gültige Sicherung, um sie zu "
+                     "ersetzen.");
+        QVERIFY(!diary.change([](Backup&) {}));
+        QCOMPARE(diary.error(), restoreFirst);
+        QCOMPARE(kindOf(synced), "missing");
+
+        QVERIFY(diary.replace(profileWithWeights())); // restoring a backup writes through it
+        QCOMPARE(kindOf(f.file), "link");
+        QCOMPARE(decodeBackup(contentOf(synced)), profileWithWeights());
+        QVERIFY(diary.recordWeight({"2024-03-05", 70}));
     }
 
     void twoStoresOnOneFile() {

@@ -1,3 +1,4 @@
+#include "inchild.h"
 #include "scriptedfilesystem.h"
 #include "storage.h"
 #include "testfiles.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +70,35 @@ private Q_SLOTS:
                  QStringList{"Diary.json"});
     }
 
+    void specialFilesAreRefusedAtOnce_data() {
+        QTest::addColumn<QString>("path"); // "pipe" is made in a temporary directory
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("/dev/zero") << "/dev/zero";
+    }
+    void specialFilesAreRefusedAtOnce() {
+        // No read waits for a pipe's writer or reads a device without end.
+        QFETCH(QString, path);
+        QTemporaryDir root;
+        if (path == "pipe") {
+            path = root.filePath("Diary.json");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const QString refused = QStringLiteral(
+            "Die Datei konnte nicht gelesen werden: An der Stelle der Datei liegt keine "
+            "gewöhnliche Datei.");
+        QCOMPARE(inChild([&] {
+                     Storage storage;
+                     const auto whole = storage.readFile(path);
+                     const auto start = storage.readAtMost(path, 10);
+                     const auto size = storage.fileSize(path);
+                     return QStringList{whole ? "gelesen" : whole.error().error.message,
+                                        start ? "gelesen" : start.error().error.message,
+                                        size && !*size ? "keine Größe" : "Größe"}
+                         .join('|');
+                 }),
+                 QStringList({refused, refused, "keine Größe"}).join('|'));
+    }
+
     void failedWriteKeepsOldContent() {
         // Fail each operation of an atomic write in turn: the old content stays, no temporary
         // file is left, and the failure reads as a German sentence.
@@ -94,9 +125,9 @@ private Q_SLOTS:
                     "Die Datei konnte nicht gespeichert werden: "));
             }
         }
-        // open, fchmod, write, fsync, close, link, rename, open and fsync of the directory all
-        // count.
-        QCOMPARE(failures, 9);
+        // readlink (is the file a link?), open, fchmod, write, fsync, close, link, rename, open
+        // and fsync of the directory all count.
+        QCOMPARE(failures, 10);
     }
 
     void temporaryFilesAreNewAndPrivate() {
@@ -163,12 +194,57 @@ private Q_SLOTS:
         QTest::newRow("read-only")
             << EROFS
             << "Die Datei konnte nicht gespeichert werden: Der Speicher ist schreibgeschützt.";
+        QTest::newRow("exists") << EEXIST
+                                << "Die Datei konnte nicht gespeichert werden: An dieser Stelle "
+                                   "liegt schon eine andere Datei oder ein Ordner.";
+        QTest::newRow("folder") << EISDIR
+                                << "Die Datei konnte nicht gespeichert werden: An der Stelle der "
+                                   "Datei liegt ein Ordner.";
+        QTest::newRow("folder not empty")
+            << ENOTEMPTY
+            << "Die Datei konnte nicht gespeichert werden: An der Stelle der Datei liegt ein "
+               "Ordner, der nicht leer ist.";
     }
     void germanMessages() {
         QFETCH(int, errorNumber);
         QFETCH(QString, message);
         QCOMPARE(fileError("Die Datei konnte nicht gespeichert werden", errorNumber).message,
                  message);
+    }
+
+    void noSystemTextForAnyError() {
+        // Whatever the system reports, the user reads a German sentence, never its own text.
+        for (int n = 1; n <= 133; ++n) { // every errno of Linux
+            const QString message = fileError("Die Datei konnte nicht gelesen werden", n).message;
+            QVERIFY2(!message.contains(QString::fromLocal8Bit(std::strerror(n))),
+                     qPrintable(message));
+            QVERIFY2(message.endsWith('.'), qPrintable(message));
+        }
+    }
+
+    void somethingInTheWay_data() {
+        QTest::addColumn<QString>("folder"); // made beside the file before it is saved
+        QTest::addColumn<QString>("error");
+        const QString isFolder = QStringLiteral(
+            "Die Datei konnte nicht gespeichert werden: An der Stelle der Datei liegt ein Ordner.");
+        QTest::newRow("folder at the file") << "Diary.json" << isFolder;
+        QTest::newRow("folder with content at the file") << "Diary.json/Inhalt" << isFolder;
+        QTest::newRow("folder at .Diary.json.tmp") << ".Diary.json.tmp" << QString();
+        QTest::newRow("folder at .Diary.json.old") << ".Diary.json.old" << QString();
+    }
+    void somethingInTheWay() {
+        QFETCH(QString, folder);
+        QFETCH(QString, error);
+        QTemporaryDir root;
+        const QString file = root.filePath("Diary.json");
+        QVERIFY(QDir().mkpath(root.filePath(folder)));
+        const auto written = Storage().writeAtomically(file, "neu");
+        QCOMPARE(written ? QString() : written.error().message, error);
+        if (written)
+            QCOMPARE(contentOf(file), "neu");
+        // Only the folder is left beside the file.
+        QCOMPARE(QDir(root.path()).entryList({".Diary.json.*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 };
 
