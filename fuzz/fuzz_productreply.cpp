@@ -1,7 +1,9 @@
 // Fuzz target for the product database's replies: any bytes give a product or one of the
-// lookup's messages, and an accepted product always keeps the diary's limits.
+// lookup's messages, and an accepted product always keeps the diary's limits: name and
+// brand cleaned for the screen and at most ServerText::nameLength characters long.
 
 #include "productreply.h"
+#include "servertext.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a product without a name");
     if (product->brand && product->brand->isEmpty())
         fail("an empty brand");
+    // Cleaning changes nothing of a cleaned text within the limit.
+    if (ServerText::cleaned(product->name, ServerText::nameLength) != product->name)
+        fail("a name not cleaned or too long");
+    if (product->brand &&
+        ServerText::cleaned(*product->brand, ServerText::nameLength) != *product->brand)
+        fail("a brand not cleaned or too long");
     if (product->kcal && !(*product->kcal >= 0 && *product->kcal <= 1000))
         fail("energy out of range");
     if (!Nutrient::isValid(product->nutrition, 100))

@@ -2,24 +2,31 @@
 
 #include "jsonreader.h"
 #include "jsonwriter.h"
+#include "servertext.h"
 
 using simdjson::dom::element;
 
 namespace {
 
+// A name (or code) the screens show, cleaned; ids stay as sent, since they go back into
+// routes.
+QString shownName(const JsonObjectReader& r, std::string_view key) {
+    return ServerText::cleaned(r.requiredString(key), ServerText::nameLength);
+}
+
 FriendPerson readPerson(element value, const JsonPath& path, JsonContext& context) {
     const JsonObjectReader r(value, path, context);
-    return {r.requiredString("id"), r.requiredString("name")};
+    return {r.requiredString("id"), shownName(r, "name")};
 }
 
 FriendRecipe readRecipe(element value, const JsonPath& path, JsonContext& context) {
     const JsonObjectReader r(value, path, context);
-    return {r.requiredString("id"), r.requiredString("sender"), r.requiredString("name")};
+    return {r.requiredString("id"), shownName(r, "sender"), shownName(r, "name")};
 }
 
 FriendAccount readAccount(element value, const JsonPath& path, JsonContext& context) {
     const JsonObjectReader r(value, path, context);
-    return {r.requiredString("name"), r.requiredString("code")};
+    return {shownName(r, "name"), shownName(r, "code")};
 }
 
 template <typename T, typename Read>
@@ -108,8 +115,8 @@ std::optional<QString> decodeServerError(QByteArrayView json) {
     JsonContext context;
     const JsonPath root;
     const JsonObjectReader r(document->root(), root, context);
-    QString message = r.requiredString("error");
-    if (context.failed())
+    QString message = ServerText::cleaned(r.requiredString("error"), ServerText::messageLength);
+    if (context.failed() || message.isEmpty())
         return std::nullopt;
     return message;
 }

@@ -12,6 +12,7 @@
 
 // The records the friends service answers with. Every member is required; other members
 // are ignored. Decoding failures name what was wrong and where in one German sentence.
+// Names, codes and messages arrive cleaned for the screen (ServerText); ids as sent.
 
 // The user's own display name and friend code.
 struct FriendAccount {
@@ -62,7 +63,8 @@ decodeState(QByteArrayView json);
 [[nodiscard]] std::expected<FriendAccount, AppError> decodeAccount(QByteArrayView json);
 // The acknowledgement {"ok": true|false}; its value is not inspected.
 [[nodiscard]] std::expected<void, AppError> decodeReply(QByteArrayView json);
-// The "error" text of a failure answer {"error": "…"}.
+// The "error" text of a failure answer {"error": "…"}, cleaned and cut to
+// ServerText::messageLength; nothing when no text is left.
 std::optional<QString> decodeServerError(QByteArrayView json);
 
 // The compact bodies the client sends.

@@ -1,14 +1,14 @@
 #include "friendssession.h"
 
 #include "diary.h"
+#include "servertext.h"
 #include "sharedrecipe.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <algorithm>
-#include <qcoro/qcoronetworkreply.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,16 +19,17 @@ const QString unreachable = QStringLiteral("Der Freunde-Dienst ist gerade nicht 
 const QString badId =
     QStringLiteral("Die Antwort des Freunde-Dienstes enthält eine ungültige Kennung.");
 const QString tooLarge = QStringLiteral("Die Antwort des Freunde-Dienstes ist zu groß.");
+const QString tooSlow = QStringLiteral("Der Freunde-Dienst hat nicht rechtzeitig geantwortet.");
 
-constexpr int timeoutMilliseconds = 15000; // without progress
+constexpr std::chrono::milliseconds transferTimeout{15000}; // without progress
 constexpr qsizetype bodyLimit = 4 * 1024 * 1024;
 
-// The German sentence for a failed connection.
+// The German sentence for an exchange that got no HTTP answer (time-outs have their own).
 QString transportMessage(QNetworkReply::NetworkError error) {
+    // Something answered, but not in HTTP.
+    if (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure)
+        return unreachable;
     switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the request
-        return QStringLiteral("Der Freunde-Dienst hat nicht rechtzeitig geantwortet.");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Der Server des Freunde-Dienstes wurde nicht gefunden.");
     case QNetworkReply::SslHandshakeFailedError:
@@ -73,8 +74,8 @@ FriendsSession::FriendsSession(Options options, QObject* parent)
       m_credentials(options.credentials ? std::move(options.credentials)
                                         : std::make_shared<KeychainStore>()),
       m_keys(options.keyDirectory, *m_credentials, options.storage),
-      m_network(options.network ? options.network : new QNetworkAccessManager(this)),
-      m_tls(std::move(options.tls)) {}
+      m_http(options.network ? options.network : new QNetworkAccessManager(this)),
+      m_tls(std::move(options.tls)), m_deadline(options.deadline) {}
 
 // The session's wait for the account key. The lookup itself runs in a coroutine of its own
 // (lookUpKey), so that the session can stop waiting before the credential store answers.
@@ -110,8 +111,7 @@ FriendsSession::~FriendsSession() {
     m_closing = true;
     if (const std::shared_ptr<KeyWait> wait = m_keyWait)
         wait->finish(std::unexpected(Failure{{}, true}));
-    if (m_reply)
-        m_reply->abort(); // finishes the reply, which resumes request() at once
+    m_http.cancelAll(); // finishes the exchange, which resumes request() at once
 }
 
 std::optional<QUrl> FriendsSession::parseEndpoint(QByteArrayView bytes) {
@@ -155,10 +155,7 @@ void FriendsSession::setNotice(std::optional<QString> notice) {
 }
 
 void FriendsSession::cancel() {
-    if (!m_reply || !m_reply->isRunning())
-        return;
-    m_cancelling = true;
-    m_reply->abort();
+    m_http.cancelAll();
 }
 
 QCoro::Task<bool> FriendsSession::perform(Operation operation) {
@@ -216,69 +213,49 @@ FriendsSession::request(QStringList route, Method method, std::optional<QByteArr
     const auto url = routeUrl(*m_endpoint, route);
     if (!url)
         co_return fail(badId);
-    QNetworkRequest request(*url);
-    request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setRawHeader("Authorization", "Bearer " + key->key->toLatin1());
+    HttpsRequest request;
+    request.request.setUrl(*url);
+    request.request.setRawHeader("Authorization", "Bearer " + key->key->toLatin1());
     if (body)
-        request.setRawHeader("Content-Type", "application/json");
-    if (m_tls)
-        request.setSslConfiguration(*m_tls);
+        request.request.setRawHeader("Content-Type", "application/json");
+    request.method = method == Method::get    ? QByteArrayLiteral("GET")
+                     : method == Method::post ? QByteArrayLiteral("POST")
+                                              : QByteArrayLiteral("DELETE");
+    request.body = std::move(body);
+    request.redirects = HttpsRequest::Redirects::none;
+    request.maximumBodySize = bodyLimit;
+    request.transferTimeout = transferTimeout;
+    request.deadline = m_deadline;
+    request.tls = m_tls;
 
-    // 5. Send and wait; the body is read as it arrives, up to its limit.
-    const QByteArray verb = method == Method::get    ? QByteArrayLiteral("GET")
-                            : method == Method::post ? QByteArrayLiteral("POST")
-                                                     : QByteArrayLiteral("DELETE");
-    QNetworkReply* reply = body ? m_network->sendCustomRequest(request, verb, *body)
-                                : m_network->sendCustomRequest(request, verb);
-    m_reply = reply;
-    m_cancelling = false;
-    QByteArray received;
-    bool overLimit = false;
-    auto take = [&] {
-        if (overLimit || !reply->isOpen())
-            return;
-        received += reply->read(bodyLimit + 1 - received.size());
-        if (received.size() > bodyLimit || reply->bytesAvailable() > 0) {
-            overLimit = true;
-            // Not from within the reply's own signal.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    };
-    connect(reply, &QNetworkReply::readyRead, reply, take);
-    co_await reply;
-    m_reply.clear();
-    take();
-    reply->disconnect();
-    reply->deleteLater();
-    const bool cancelled = m_cancelling || m_closing;
-    m_cancelling = false;
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    if (cancelled)
+    // 5. Send and wait. The task is named before it is awaited: GCC 12 destroys an object
+    // built inside a co_await twice.
+    QCoro::Task<HttpsAnswer> sending = m_http.send(std::move(request));
+    const HttpsAnswer answer = co_await sending;
+    using Outcome = HttpsAnswer::Outcome;
+    switch (answer.outcome) {
+    case Outcome::cancelled:
         co_return std::unexpected(Failure{{}, true});
-    if (overLimit) {
-        if (status == 401)
+    case Outcome::tooLarge:
+        if (answer.status == 401)
             setState(std::nullopt);
         co_return fail(tooLarge);
+    case Outcome::timedOut:
+        co_return fail(tooSlow);
+    case Outcome::failed:
+        co_return fail(transportMessage(answer.error));
+    case Outcome::answered:
+        break;
     }
-    // Failures below HTTP (connection, TLS, time-out) have codes below 200.
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        co_return fail(transportMessage(error));
 
     // 6. Success.
-    if (status >= 200 && status <= 299)
-        co_return Reply{received};
+    if (answer.status >= 200 && answer.status <= 299)
+        co_return Reply{answer.body};
 
-    // 7. Everything else, and an answer that is not HTTP.
-    if (status == 401)
+    // 7. Everything else.
+    if (answer.status == 401)
         setState(std::nullopt);
-    co_return fail(FriendsJson::decodeServerError(received).value_or(unreachable));
+    co_return fail(FriendsJson::decodeServerError(answer.body).value_or(unreachable));
 }
 
 QCoro::Task<FriendsSession::Result<void>> FriendsSession::reload() {
@@ -379,14 +356,15 @@ FriendsSession::sendSteps(Recipe recipe, FriendPerson person, QString id) {
         co_return std::unexpected(reply.error());
     if (const auto ok = FriendsJson::decodeReply(reply->body); !ok)
         co_return std::unexpected(Failure{ok.error()});
-    setNotice(u"Rezept an "_s + person.name + u" verschickt."_s);
+    setNotice(u"Rezept an "_s + ServerText::cleaned(person.name, ServerText::nameLength) +
+              u" verschickt."_s);
     co_return Result<void>{};
 }
 
-QCoro::Task<> FriendsSession::save(FriendRecipe item, Diary& diary) {
+QCoro::Task<bool> FriendsSession::save(FriendRecipe item, Diary& diary) {
     QPointer<Diary> store = &diary;
     Operation steps = [this, item, store] { return saveSteps(item, store); };
-    co_await perform(std::move(steps));
+    co_return co_await perform(std::move(steps));
 }
 
 QCoro::Task<FriendsSession::Result<void>> FriendsSession::saveSteps(FriendRecipe item,
@@ -410,14 +388,18 @@ QCoro::Task<FriendsSession::Result<void>> FriendsSession::saveSteps(FriendRecipe
     recipe->id = u"shared-"_s + item.id;
 
     // 4.–5. Into the diary, unless an earlier attempt saved it already. A diary that refuses
-    // the change shows its own error, and the item stays in the inbox.
+    // the change (unreadable, full, not writable) has set its error, which the app shows in
+    // its one alert: the operation ends without a notice, and the item stays in the inbox.
     if (!diary)
         co_return std::unexpected(Failure{{}, true});
     const auto& recipes = diary->data().recipes;
     const bool saved = std::any_of(recipes.cbegin(), recipes.cend(),
                                    [&](const Recipe& r) { return r.id == recipe->id; });
-    if (!saved && !diary->change([&](Backup& data) { data.recipes.append(*recipe); }))
-        co_return Result<void>{};
+    if (!saved) {
+        if (const auto changed = diary->change([&](Backup& data) { data.recipes.append(*recipe); });
+            !changed)
+            co_return std::unexpected(Failure{changed.error(), true}); // no notice: see above
+    }
 
     // 6.–8. Out of the inbox, and the new state.
     const auto removed =

@@ -4,6 +4,7 @@
 #include "apperror.h"
 #include "credentialstore.h"
 #include "friendsrecords.h"
+#include "httpsclient.h"
 #include "recipe.h"
 #include "storage.h"
 
@@ -14,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -21,13 +23,16 @@
 #include <qcoro/qcorotask.h>
 
 class Diary;
-class QNetworkReply;
 
 // The client of the friends service, an HTTPS JSON interface under "v1/" through which users
 // find each other by friend code and send each other recipes. One object for the whole app,
 // on the main thread. One operation runs at a time (`busy`); its outcome for the user is in
 // `notice`. No operation throws or fails outward: every failure ends in `notice` (or, when
 // saving into the diary fails, in the diary's error).
+//
+// Each exchange with the service ends within its deadline (30 s), also when the service
+// sends a byte now and then, so no operation stays `busy` waiting for the service. Messages
+// and names from the service are cleaned for the screen (ServerText) before they are shown.
 //
 // Going away ends the running operation (the rule ProductLookup follows too): the destructor
 // aborts its exchange or stops its wait for the account key, and so resumes its coroutines
@@ -54,6 +59,8 @@ public:
         QNetworkAccessManager* network = nullptr;
         // The certificates the service is trusted by; nothing for the system's.
         std::optional<QSslConfiguration> tls;
+        // How long one exchange with the service may take in all.
+        std::chrono::milliseconds deadline{30000};
         Storage storage;
     };
 
@@ -86,8 +93,10 @@ public:
     // retry carries the id of the first attempt. True when delivered.
     QCoro::Task<bool> send(Recipe recipe, FriendPerson person, QString id);
     // Copies an inbox recipe into `diary` (once, as "shared-" + the item's id), removes it
-    // from the inbox and reloads `state`.
-    QCoro::Task<> save(FriendRecipe item, Diary& diary);
+    // from the inbox and reloads `state`. True when all of that was done; false also when the
+    // diary refused the recipe (its error says why, shown by the app's alert, so there is no
+    // notice) and the item stays in the inbox.
+    QCoro::Task<bool> save(FriendRecipe item, Diary& diary);
 
     // Ends the running exchange; its operation stops without a notice.
     void cancel();
@@ -143,15 +152,14 @@ private:
     std::optional<QUrl> m_endpoint;
     std::shared_ptr<CredentialStore> m_credentials;
     AccountKeys m_keys;
-    QNetworkAccessManager* m_network;
+    HttpsClient m_http;
     std::optional<QSslConfiguration> m_tls;
+    std::chrono::milliseconds m_deadline;
 
     std::optional<FriendsSnapshot> m_state;
     bool m_busy = false;
     std::optional<QString> m_notice;
 
-    QPointer<QNetworkReply> m_reply;    // the exchange in flight
     std::shared_ptr<KeyWait> m_keyWait; // the wait for the account key, while it lasts
-    bool m_cancelling = false;
-    bool m_closing = false; // the destructor runs: operations end as cancelled
+    bool m_closing = false;             // the destructor runs: operations end as cancelled
 };

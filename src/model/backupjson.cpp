@@ -57,10 +57,17 @@ QList<T> readList(array items, const JsonPath& path, JsonContext& context, Read 
     return list;
 }
 
-// The meal entries, by far the largest part of a data set. A long list is read in two halves
-// on two threads (the parsed document is only read, each half has its own context and
-// writes its own elements); the first failure in list order is kept.
-QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context);
+// Whether a list of `count` entries is split into two halves for two threads.
+bool splitsEntries(std::size_t count, qsizetype splitFrom) {
+    return count >= std::size_t(std::max<qsizetype>(splitFrom, 2)) &&
+           std::thread::hardware_concurrency() >= 2;
+}
+
+// The meal entries, by far the largest part of a data set. A list of `splitFrom` entries or
+// more is read in two halves on two threads (the parsed document is only read, each half has
+// its own context and writes its own elements); the first failure in list order is kept.
+QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context,
+                             qsizetype splitFrom);
 
 ShoppingIngredient readShoppingIngredient(element value, const JsonPath& path,
                                           JsonContext& context) {
@@ -135,7 +142,8 @@ MealEntry readEntry(element value, const JsonPath& path, JsonContext& context) {
     return entry;
 }
 
-QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context) {
+QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& context,
+                             qsizetype splitFrom) {
     std::vector<element> elements;
     elements.reserve(items.size());
     for (const element item : items)
@@ -151,8 +159,7 @@ QList<MealEntry> readEntries(array items, const JsonPath& path, JsonContext& con
         }
     };
 
-    constexpr std::size_t parallelFrom = 4096;
-    if (count < parallelFrom || std::thread::hardware_concurrency() < 2) {
+    if (!splitsEntries(count, splitFrom)) {
         readRange(0, count, context);
     } else {
         const std::size_t half = count / 2;
@@ -353,16 +360,17 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
 }
 
 // The entries in list order. A long list is written in two halves on two threads, the second
-// into a continuation writer whose output is then appended.
-void writeEntries(JsonWriter& w, const QList<MealEntry>& entries) {
-    constexpr qsizetype parallelFrom = 4096;
-    if (entries.size() < parallelFrom || std::thread::hardware_concurrency() < 2) {
+// into a continuation writer whose output is then appended (each half holds at least one
+// entry, so the first writes the array's first element and the second continues after it).
+void writeEntries(JsonWriter& w, const QList<MealEntry>& entries, const JsonThreads& threads) {
+    if (!splitsEntries(std::size_t(entries.size()), threads.splitEntriesFrom)) {
         for (const MealEntry& entry : entries)
             writeEntry(w, entry);
         return;
     }
     const qsizetype half = entries.size() / 2;
-    JsonWriter second = JsonWriter::continuation(1024 * (entries.size() - half), 2);
+    JsonWriter second =
+        JsonWriter::continuation(1024 * (entries.size() - half), 2, threads.mapPagesFrom);
     std::thread secondHalf([&] {
         for (qsizetype i = half; i < entries.size(); ++i)
             writeEntry(second, entries[i]);
@@ -410,19 +418,26 @@ void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
 } // namespace
 
 namespace {
-std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document);
+std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document,
+                                               const JsonThreads& threads);
 }
 
 std::expected<Backup, AppError> decodeBackup(QByteArrayView json) {
-    return decodeDocument(JsonDocument::parse(json));
+    return decodeDocument(JsonDocument::parse(json), JsonThreads{});
 }
 
 std::expected<Backup, AppError> decodeBackup(const QByteArray& json) {
-    return decodeDocument(JsonDocument::parse(json));
+    return decodeDocument(JsonDocument::parse(json), JsonThreads{});
+}
+
+std::expected<Backup, AppError> decodeBackup(QByteArrayView json, bool padded,
+                                             const JsonThreads& threads) {
+    return decodeDocument(JsonDocument::parse(json, padded, threads.mapPagesFrom), threads);
 }
 
 namespace {
-std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document) {
+std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document,
+                                               const JsonThreads& threads) {
     if (!document)
         return std::unexpected(document.error());
     if (!document->root().is_object())
@@ -439,7 +454,8 @@ std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppEr
             *items, root.member("recipes"), context,
             [&](element e, const JsonPath& p) { return readRecipe(e, p, context); });
     if (const auto items = r.requiredArray("entries"); items && !context.failed())
-        backup.entries = readEntries(*items, root.member("entries"), context);
+        backup.entries =
+            readEntries(*items, root.member("entries"), context, threads.splitEntriesFrom);
     if (const auto items = r.optionalArray("weightLog"))
         backup.weightLog = readList<Measurement>(
             *items, root.member("weightLog"), context,
@@ -452,12 +468,17 @@ std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppEr
 } // namespace
 
 QByteArray encodeBackup(const Backup& backup) {
+    return encodeBackup(backup, JsonThreads{});
+}
+
+QByteArray encodeBackup(const Backup& backup, const JsonThreads& threads) {
     // About 1 KB per entry and recipe is typical; one growth step at most.
-    JsonWriter w(1024 * (backup.entries.size() + backup.recipes.size()) + 65536);
+    JsonWriter w(1024 * (backup.entries.size() + backup.recipes.size()) + 65536,
+                 threads.mapPagesFrom);
     w.beginObject();
     w.key("entries");
     w.beginArray();
-    writeEntries(w, backup.entries);
+    writeEntries(w, backup.entries, threads);
     w.endArray();
     w.key("profile");
     writeProfile(w, backup.profile);

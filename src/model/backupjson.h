@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "backup.h"
+#include "pages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,3 +21,20 @@
 // the shortest form that reads back to the same double, absent optionals left out. The same
 // data always gives the same bytes.
 QByteArray encodeBackup(const Backup& backup);
+
+// When reading and writing a data set take a second thread. The defaults suit the diary;
+// tests and fuzzing lower them so that small data sets take the two-thread paths too.
+struct JsonThreads {
+    // Entry lists this long (and at least 2) are read and written in two halves, one on each
+    // thread, where the machine has two cores.
+    qsizetype splitEntriesFrom = 4096;
+    // Documents and output buffers this large (in bytes) have their memory pages mapped on a
+    // second thread while the first one fills them.
+    qsizetype mapPagesFrom = populateFrom;
+};
+
+// decodeBackup() and encodeBackup() with the thresholds for a second thread given.
+// `padded`: as JsonDocument::parse().
+[[nodiscard]] std::expected<Backup, AppError> decodeBackup(QByteArrayView json, bool padded,
+                                                           const JsonThreads& threads);
+QByteArray encodeBackup(const Backup& backup, const JsonThreads& threads);

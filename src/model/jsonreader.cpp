@@ -56,11 +56,6 @@ const char* typeName(element_type type) {
     return "ein anderer Wert";
 }
 
-// From this size on, the pages the parser will write are mapped on a second thread while the
-// first one finds the document's structure: a large diary otherwise spends a fifth of its
-// parse time in page faults.
-constexpr qsizetype largeDocument = 4 << 20;
-
 // The tape takes about three quarters of the text's size for a diary file, the strings
 // about a third.
 void prefaultOutput(simdjson::dom::parser& parser, std::size_t length) {
@@ -93,7 +88,8 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(const QByteArray& json
     return parse(QByteArrayView(json), padded);
 }
 
-std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, bool padded) {
+std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, bool padded,
+                                                          qsizetype mapPagesFrom) {
     // A UTF-8 byte order mark, as some editors write one, is not part of the JSON text.
     if (json.startsWith("\xEF\xBB\xBF"))
         json = json.sliced(3);
@@ -105,8 +101,10 @@ std::expected<JsonDocument, AppError> JsonDocument::parse(QByteArrayView json, b
     }
     JsonDocument document;
     document.m_parser = std::make_unique<simdjson::dom::parser>();
+    // The pages the parser will write are mapped on a second thread while the first one finds
+    // the document's structure.
     std::thread prefault;
-    if (json.size() >= largeDocument &&
+    if (json.size() >= mapPagesFrom &&
         document.m_parser->allocate(std::size_t(json.size())) == simdjson::SUCCESS)
         prefault =
             std::thread(prefaultOutput, std::ref(*document.m_parser), std::size_t(json.size()));

@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "enums.h"
+#include "pages.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -35,9 +36,10 @@ public:
     // Parses `json`. Refuses invalid UTF-8, syntax context, numbers outside the double range
     // and nesting deeper than 1024 levels.
     // `padded` says that at least 64 readable bytes follow the text (simdjson's padding), so
-    // it is read in place instead of being copied first.
-    [[nodiscard]] static std::expected<JsonDocument, AppError> parse(QByteArrayView json,
-                                                                     bool padded = false);
+    // it is read in place instead of being copied first. A text of at least `mapPagesFrom`
+    // bytes has the parser's output pages mapped on a second thread.
+    [[nodiscard]] static std::expected<JsonDocument, AppError>
+    parse(QByteArrayView json, bool padded = false, qsizetype mapPagesFrom = populateFrom);
     // Reads in place when the array's spare capacity holds the padding.
     [[nodiscard]] static std::expected<JsonDocument, AppError> parse(const QByteArray& json);
 

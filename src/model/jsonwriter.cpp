@@ -6,12 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-JsonWriter::JsonWriter(qsizetype expectedSize) {
+JsonWriter::JsonWriter(qsizetype expectedSize, qsizetype mapPagesFrom) {
     m_buffer.resize(std::max<qsizetype>(expectedSize, 64));
     m_data = m_buffer.data();
-    // A fresh buffer of tens of megabytes otherwise costs the writing thread a page fault
-    // every 4 KiB.
-    if (expectedSize >= (4 << 20))
+    if (expectedSize >= mapPagesFrom)
         m_populating = std::thread(populatePages, m_data, std::size_t(expectedSize));
 }
 
@@ -30,8 +28,8 @@ JsonWriter JsonWriter::compact(qsizetype expectedSize) {
     return writer;
 }
 
-JsonWriter JsonWriter::continuation(qsizetype expectedSize, int depth) {
-    JsonWriter writer(expectedSize);
+JsonWriter JsonWriter::continuation(qsizetype expectedSize, int depth, qsizetype mapPagesFrom) {
+    JsonWriter writer(expectedSize, mapPagesFrom);
     writer.m_depth = depth;
     writer.m_first = false;
     return writer;

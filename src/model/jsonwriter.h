@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -11,7 +13,9 @@
 // Numbers are written in the shortest form that reads back to the same double.
 class JsonWriter {
 public:
-    explicit JsonWriter(qsizetype expectedSize = 4096);
+    // When `expectedSize` is `mapPagesFrom` bytes or more, the buffer's pages are mapped on a
+    // second thread ahead of the writing.
+    explicit JsonWriter(qsizetype expectedSize = 4096, qsizetype mapPagesFrom = populateFrom);
     ~JsonWriter();
     JsonWriter(JsonWriter&&) = default;
     JsonWriter& operator=(JsonWriter&&) = delete;
@@ -19,7 +23,8 @@ public:
     static JsonWriter compact(qsizetype expectedSize = 4096);
     // A writer that continues an array open at `depth` after elements written elsewhere; its
     // output is joined to the other writer's with append().
-    static JsonWriter continuation(qsizetype expectedSize, int depth);
+    static JsonWriter continuation(qsizetype expectedSize, int depth,
+                                   qsizetype mapPagesFrom = populateFrom);
 
     void beginObject();
     void endObject();

@@ -96,7 +96,9 @@ public:
     }
 
     bool operator()(const QString& text) {
-        if (text == m_lastValid)
+        // No valid key is empty: before the first one, m_lastValid is the null text, which
+        // QString finds equal to the empty text.
+        if (!m_lastValid.isEmpty() && text == m_lastValid)
             return true;
         if (!validDays.days.contains(view(text))) {
             if (!Dates::date(text, m_zone))

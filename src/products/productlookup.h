@@ -1,18 +1,16 @@
 #pragma once
 
+#include "httpsclient.h"
 #include "productreply.h"
 
-#include <QList>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <expected>
-#include <memory>
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Why a lookup gave no product: one of the sentences of ProductMessages for the user, or the
 // cancellation of the request because its ProductLookup went away (then nothing is shown and
@@ -29,6 +27,9 @@ using LookupResult = std::expected<ProductInfo, LookupFailure>;
 // The client of the Open Food Facts product database (API version 2): one HTTPS GET per
 // lookup, nothing kept between lookups. Requests run on the thread of the object (the main
 // thread).
+//
+// Every lookup ends within its deadline (20 s), also when the database sends a byte now and
+// then; redirects are followed only within the database's HTTPS origin, five at most.
 //
 // Going away ends every lookup (the rule FriendsSession follows too): the destructor aborts
 // each request, which resumes its fetch() at once, while the object still exists; the fetch
@@ -60,6 +61,10 @@ public:
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
+    // How long a lookup may take in all (20 s).
+    std::chrono::milliseconds deadline() const { return m_deadline; }
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+
     // The request's User-Agent: "Kostkladde/<version> (<operating system>)".
     static QByteArray userAgent();
 
@@ -70,14 +75,13 @@ public:
     [[nodiscard]] QCoro::Task<LookupResult> fetch(QString code);
 
 private:
-    struct Running;
     // The request address for `code`, or nothing when the base address is no HTTPS origin.
     std::optional<QUrl> requestAddress(const QString& code) const;
 
-    QNetworkAccessManager* m_network;
+    HttpsClient m_http;
     QUrl m_baseAddress;
     std::optional<QSslConfiguration> m_sslConfiguration;
     std::chrono::milliseconds m_transferTimeout{15000};
-    QList<std::shared_ptr<Running>> m_running;
+    std::chrono::milliseconds m_deadline{20000};
     bool m_closing = false; // the destructor runs
 };

@@ -2,6 +2,7 @@
 
 #include "jsonreader.h"
 #include "numbers.h"
+#include "servertext.h"
 
 #include <charconv>
 #include <cmath>
@@ -159,13 +160,17 @@ std::expected<ProductInfo, AppError> decodeProductReply(QByteArrayView body, con
     if (!info.kcal && info.nutrition.isEmpty())
         return failure(ProductMessages::noValues());
 
-    if (nameDe && !nameDe->isEmpty())
-        info.name = *nameDe;
-    else if (name && !name->isEmpty())
-        info.name = *name;
-    else
+    // Name and brand are shown and kept in the diary: cleaned first, so that a name of
+    // blanks or control characters gives way to the next one.
+    const auto shown = [](const std::optional<QString>& text) {
+        return text ? ServerText::cleaned(*text, ServerText::nameLength) : QString();
+    };
+    info.name = shown(nameDe);
+    if (info.name.isEmpty())
+        info.name = shown(name);
+    if (info.name.isEmpty())
         info.name = QStringLiteral("Produkt ") + code;
-    if (brands && !brands->isEmpty())
-        info.brand = *brands;
+    if (QString brand = shown(brands); !brand.isEmpty())
+        info.brand = std::move(brand);
     return info;
 }

@@ -10,10 +10,12 @@
 
 // A packaged product as the product database describes it, in the diary's units: energy in
 // kcal and nutrients in grams, both per 100 g or 100 ml.
+// Name and brand are the database's texts cleaned for the screen (ServerText::cleaned, at
+// most ServerText::nameLength characters).
 struct ProductInfo {
     QString name;                 // never empty
     std::optional<double> kcal;   // 0 to 1000; absent when the database gives no usable energy
-    std::optional<QString> brand; // as sent (may list several); never empty
+    std::optional<QString> brand; // as sent, cleaned (may list several); never empty
     NutrientMap nutrition;        // six nutrients at most, each 0 to 100
 
     bool operator==(const ProductInfo&) const = default;

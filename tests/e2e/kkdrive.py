@@ -294,6 +294,7 @@ class App:
             "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
             "XDG_RUNTIME_DIR": self.home,
             "KK_NOW": now,
+            "TZ": "Europe/Berlin",  # KK_NOW is local time; the day it names depends on the zone
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })

@@ -13,6 +13,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 // A self-signed certificate for 127.0.0.1 made with openssl.
@@ -69,6 +70,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
+        bool trickle = false; // the body one byte every 100 ms
     };
 
     explicit FriendsServer(const TestCertificate& certificate) {
@@ -142,8 +144,23 @@ private:
         for (const auto& [name, value] : answer.headers)
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";
-        socket->write(head + answer.body);
-        socket->disconnectFromHost(); // after everything written was sent
+        if (!answer.trickle) {
+            socket->write(head + answer.body);
+            socket->disconnectFromHost(); // after everything written was sent
+            return;
+        }
+        socket->write(head);
+        auto* timer = new QTimer(socket); // goes with the socket
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body = answer.body, sent = qsizetype(0)]() mutable {
+                    if (sent == body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.sliced(sent++, 1));
+                });
+        timer->start(100);
     }
 
     QSslServer m_server;

@@ -71,9 +71,11 @@ struct Fixture {
 
     std::unique_ptr<FriendsSession>
     makeSession(std::optional<QUrl> endpoint, std::optional<QSslConfiguration> tls,
-                std::shared_ptr<CredentialStore> credentials = nullptr) const {
+                std::shared_ptr<CredentialStore> credentials = nullptr,
+                std::chrono::milliseconds deadline = FriendsSession::Options().deadline) const {
         FriendsSession::Options options;
         options.endpoint = std::move(endpoint);
+        options.deadline = deadline;
         options.keyDirectory = keyDirectory();
         options.credentials =
             credentials ? std::move(credentials) : std::make_shared<NoCredentialStore>();
@@ -96,7 +98,8 @@ struct Fixture {
     }
 };
 
-// Runs the operation `name` as a screen would, to its end; the result of send(), else true.
+// Runs the operation `name` as a screen would, to its end; the result of send() and save(),
+// else true.
 bool run(FriendsSession& session, const QString& name, const QString& id, Diary* diary) {
     if (name == "refresh")
         QCoro::waitFor(session.refresh());
@@ -111,7 +114,7 @@ bool run(FriendsSession& session, const QString& name, const QString& id, Diary*
     else if (name == "send")
         return QCoro::waitFor(session.send(soup(), ben, "d-1"));
     else if (name == "save")
-        QCoro::waitFor(session.save({id, "Ben", "Linsensuppe"}, *diary));
+        return QCoro::waitFor(session.save({id, "Ben", "Linsensuppe"}, *diary));
     return true;
 }
 
@@ -160,6 +163,8 @@ private Q_SLOTS:
     void failures();
     void replyOkFalseIsSuccess();
     void untrustedCertificate();
+    void tricklingAnswerEndsAtTheDeadline();
+    void namesFromTheServiceAreCleaned();
 
     void withoutKey();
     void notConfigured();
@@ -171,7 +176,8 @@ private Q_SLOTS:
     void savingTwiceAddsOneRecipe();
     void savingRefusedRecipe_data();
     void savingRefusedRecipe();
-    void savingIntoUnreadableDiary();
+    void savingIntoRefusingDiary_data();
+    void savingIntoRefusingDiary();
 
 private:
     QTemporaryDir m_certificates;
@@ -414,6 +420,16 @@ void TestFriendsSession::failures_data() {
     QTest::newRow("redirect to another host")
         << 307 << QByteArray() << QByteArray("https://friends.example/v1/requests") << false
         << unreachable;
+    // Service messages are shown cleaned and cut.
+    QTest::newRow("500 with a 4 MB message")
+        << 500 << R"({"error":")" + QByteArray(4'000'000, 'x') + R"("})" << QByteArray() << false
+        << QString(299, u'x') + "…";
+    QTest::newRow("500 with line breaks, NUL and overrides in the message")
+        << 500 << QByteArray(R"({"error":"Bitte\r\nspäter \u0000erneut\u202e versuchen.\t"})")
+        << QByteArray() << false << "Bitte später erneut versuchen.";
+    QTest::newRow("500 with a message of controls only")
+        << 500 << QByteArray(R"({"error":"\n\u202e\u0000 "})") << QByteArray() << false
+        << unreachable;
     QTest::newRow("204 without body") << 204 << QByteArray() << QByteArray() << false
                                       << "Die Antwort des Freunde-Dienstes ist kein gültiges JSON.";
 
@@ -484,6 +500,46 @@ void TestFriendsSession::untrustedCertificate() {
     QCoro::waitFor(lost->registerProfile("Anna"));
     QCOMPARE(lost->notice(),
              std::optional<QString>("Die Verbindung zum Freunde-Dienst ist fehlgeschlagen."));
+}
+
+// A server that sends a byte now and then never lets the transfer time-out fire: the
+// deadline ends the request, and the session takes the next operation.
+void TestFriendsSession::tricklingAnswerEndsAtTheDeadline() {
+    QCOMPARE(FriendsSession::Options().deadline, std::chrono::milliseconds(30000));
+    Fixture f(m_certificate);
+    f.session = f.makeSession(f.server.url("/api"), m_certificate.trust(), nullptr,
+                              std::chrono::milliseconds(300));
+    FriendsServer::Answer trickling{200, ok + QByteArray(100, ' ')};
+    trickling.trickle = true;
+    f.server.script.append(trickling);
+    f.server.answer(200, ok);
+    QCoro::waitFor(f.session->invite("ABCD"));
+    QCOMPARE(f.session->notice(),
+             std::optional<QString>("Der Freunde-Dienst hat nicht rechtzeitig geantwortet."));
+    QVERIFY(!f.session->busy());
+    // The next operation runs instead of being dropped (how it ends depends on the machine's
+    // speed under so short a deadline).
+    auto inviting = f.session->invite("ABCD");
+    QVERIFY(f.session->busy());
+    QCoro::waitFor(inviting);
+    QVERIFY(!f.session->busy());
+}
+
+// Names shown on the friends screens arrive cleaned and cut; ids stay as sent.
+void TestFriendsSession::namesFromTheServiceAreCleaned() {
+    Fixture f(m_certificate);
+    f.server.answer(200, R"({"me":{"name":" Anna\u202e\n","code":"ABCD1234\u0000EF56"},)"
+                         R"("friends":[{"id":"f\n1","name":"Ben\u0000 \u2066Ben\u2069"}],)"
+                         R"("requests":[{"id":"r1","name":")" +
+                             QByteArray(1'000'000, 'y') +
+                             R"("}],"inbox":[{"id":"i1","sender":"Ben\r\n",)"
+                             R"("name":"Linsen\tsuppe  \u200f"}]})");
+    QCoro::waitFor(f.session->refresh());
+    const FriendsSnapshot cleaned{{"Anna", "ABCD1234EF56"},
+                                  {{"f\n1", "Ben Ben"}},
+                                  {{"r1", QString(199, u'y') + "…"}},
+                                  {{"i1", "Ben", "Linsen suppe"}}};
+    QCOMPARE(f.session->state(), std::optional(cleaned));
 }
 
 void TestFriendsSession::withoutKey() {
@@ -611,14 +667,14 @@ void TestFriendsSession::savingTwiceAddsOneRecipe() {
     // The first attempt saves, but the recipe cannot be taken out of the inbox.
     f.server.answer(200, sharedSoup());
     f.server.answer(500, R"({"error":"Gerade nicht."})");
-    QCoro::waitFor(f.session->save(inboxItem, diary));
+    QVERIFY(!QCoro::waitFor(f.session->save(inboxItem, diary)));
     QCOMPARE(f.session->notice(), std::optional<QString>("Gerade nicht."));
     QCOMPARE(countOf(diary, "shared-i1"), 1);
 
     f.server.answer(200, sharedSoup());
     f.server.answer(200, ok);
     f.server.answer(200, snapshotJson);
-    QCoro::waitFor(f.session->save(inboxItem, diary));
+    QVERIFY(QCoro::waitFor(f.session->save(inboxItem, diary)));
     QCOMPARE(f.session->notice(), std::optional(saved));
     QCOMPARE(countOf(diary, "shared-i1"), 1);
     QCOMPARE(diary.data().recipes.size(), recipes + 1);
@@ -657,31 +713,56 @@ void TestFriendsSession::savingRefusedRecipe() {
     Diary diary(f.diaryFile());
     const Backup before = diary.data();
     f.server.answer(200, body);
-    QCoro::waitFor(f.session->save(inboxItem, diary));
+    QVERIFY(!QCoro::waitFor(f.session->save(inboxItem, diary)));
     QCOMPARE(f.session->notice(), std::optional(notice));
     QCOMPARE(f.lines(), QByteArrayList{"GET /api/v1/inbox/i1"}); // stays in the inbox
     QVERIFY(diary.data() == before);
     QVERIFY(!QFile::exists(f.diaryFile()));
 }
 
-void TestFriendsSession::savingIntoUnreadableDiary() {
+// A diary that refuses the recipe shows why in its own error (the app's one alert); the
+// session shows no notice and the item stays in the inbox.
+void TestFriendsSession::savingIntoRefusingDiary_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unreadable diary")
+        << true << "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.";
+    QTest::newRow("diary holding 1000 recipes")
+        << false << "Die Datei enthält ungültige Kostkladde-Daten.";
+}
+
+void TestFriendsSession::savingIntoRefusingDiary() {
+    QFETCH(bool, unreadable);
+    QFETCH(QString, error);
     Fixture f(m_certificate);
     QVERIFY(QDir().mkpath(QFileInfo(f.diaryFile()).path()));
-    QFile bad(f.diaryFile());
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("{");
-    bad.close();
+    if (unreadable) {
+        QFile bad(f.diaryFile());
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("{");
+        bad.close();
+    }
     Diary diary(f.diaryFile());
+    if (!unreadable) {
+        Backup full = diary.data();
+        for (qsizetype i = full.recipes.size(); i < 1000; ++i) {
+            Recipe recipe = soup();
+            recipe.id = QString("R-%1").arg(i);
+            full.recipes.append(recipe);
+        }
+        QVERIFY(diary.replace(full));
+    }
     diary.setError(std::nullopt);
+    const Backup before = diary.data();
 
     f.server.answer(200, sharedSoup());
-    QCoro::waitFor(f.session->save(inboxItem, diary));
-    QCOMPARE(diary.error(), std::optional<QString>(
-                                "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen."));
+    QVERIFY(!QCoro::waitFor(f.session->save(inboxItem, diary))); // reported to the screen
+    QCOMPARE(diary.error(), std::optional(error));
     QCOMPARE(f.session->notice(), std::nullopt);
     QVERIFY(!f.session->busy());
     QCOMPARE(f.lines(), QByteArrayList{"GET /api/v1/inbox/i1"});
     QCOMPARE(countOf(diary, "shared-i1"), 0);
+    QVERIFY(diary.data() == before);
 }
 
 QTEST_GUILESS_MAIN(TestFriendsSession)

@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QTest>
+#include <limits>
+#include <vector>
 
 Q_DECLARE_METATYPE(Profile)
+Q_DECLARE_METATYPE(Backup)
+Q_DECLARE_METATYPE(JsonThreads)
 
 namespace {
 
@@ -19,6 +23,9 @@ const QByteArray entry = R"({"id": "E1", "date": "2024-03-05", "meal": "lunch", 
 const QByteArray recipe = R"({"id": "R1", "name": "Suppe", "tag": "Mittag", "time": 20,
     "servings": 2, "ingredients": [{"name": "Linsen", "amount": 200, "kcal": 340)";
 
+// A data set with every field; each optional field of recipes, ingredients, entries and
+// shopping ingredients is present somewhere and absent somewhere else (the empty data set
+// leaves out the shopping list).
 Backup richBackup() {
     Backup b = Backup::empty();
     b.profile = {"Anna", "170", "64.5", "34", "female", "moderate", "lose", "1800", "60"};
@@ -35,7 +42,18 @@ Backup richBackup() {
                       NutrientMap{{Nutrient::protein, 24}, {Nutrient::fiber, 17}}, FoodUnit::g},
                      {"Brühe", 1000, 5, NutrientMap{}, FoodUnit::ml},
                      {"Salz", 0.1, 0, std::nullopt, std::nullopt}};
-    b.recipes = {r};
+    Recipe bare;
+    bare.id = "R2";
+    bare.name = "Apfel";
+    bare.tag = "";
+    bare.time = 0;
+    bare.servings = 1;
+    bare.ingredients = {{"Apfel", 150, 52, std::nullopt, std::nullopt}};
+    Recipe own = bare;
+    own.id = "R3";
+    own.steps = "";
+    own.example = false;
+    b.recipes = {r, bare, own};
     MealEntry e;
     e.id = "E1";
     e.date = "2024-03-05";
@@ -62,11 +80,68 @@ Backup richBackup() {
     plain.nutrition.reset();
     plain.quantity.reset();
     plain.shoppingIngredients = QList<ShoppingIngredient>{};
-    b.entries = {e, plain};
+    MealEntry planned;
+    planned.id = "E3";
+    planned.date = "2024-03-06";
+    planned.meal = Meal::breakfast;
+    planned.name = "Milch";
+    planned.kcal = 64;
+    planned.detail = QStringLiteral("200 ml\x01"); // a control character, written escaped
+    planned.eaten = false;
+    planned.quantity = MealQuantity{200, MealQuantity::Unit::ml};
+    b.entries = {e, plain, planned};
     b.weightLog = QList<Measurement>{{"2024-03-05", 64.5}, {"2024-01-01", 70}};
     b.shoppingList =
         ShoppingSelection{"2024-03-01", "2024-03-07", {{"g:linsen", 93.75}, {"g/ml:ä", 1}}};
     return b;
+}
+
+// A data set of `count` entries made from those of richBackup(), each with its own id.
+Backup manyEntries(int count) {
+    const Backup rich = richBackup();
+    Backup b = rich;
+    b.entries.clear();
+    for (int i = 0; i < count; ++i) {
+        MealEntry e = rich.entries[i % rich.entries.size()];
+        e.id = QString::number(i);
+        b.entries.append(e);
+    }
+    return b;
+}
+
+constexpr qsizetype never = std::numeric_limits<qsizetype>::max();
+// Everything on the calling thread.
+constexpr JsonThreads oneThread{never, never};
+// Entry lists of two or more split, every document and buffer with its pages mapped ahead.
+constexpr JsonThreads twoThreads{2, 0};
+
+// The lines in which two texts differ, from a longest common subsequence of their lines:
+// "-n: line" for line n of the expected text, "+n: line" for line n of the actual one.
+QByteArray lineDiff(const QByteArray& expected, const QByteArray& actual) {
+    const QList<QByteArray> a = expected.split('\n'), b = actual.split('\n');
+    const std::size_t n = std::size_t(a.size()), m = std::size_t(b.size());
+    // common[i][j]: the length of the longest common subsequence of a[i..] and b[j..].
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            common[i][j] = a[qsizetype(i)] == b[qsizetype(j)]
+                               ? common[i + 1][j + 1] + 1
+                               : std::max(common[i + 1][j], common[i][j + 1]);
+    QByteArray diff;
+    int shown = 0;
+    std::size_t i = 0, j = 0;
+    while ((i < n || j < m) && shown < 60) {
+        if (i < n && j < m && a[qsizetype(i)] == b[qsizetype(j)]) {
+            ++i, ++j;
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+            diff += '-' + QByteArray::number(qulonglong(i + 1)) + ": " + a[qsizetype(i)] + '\n';
+            ++i, ++shown;
+        } else {
+            diff += '+' + QByteArray::number(qulonglong(j + 1)) + ": " + b[qsizetype(j)] + '\n';
+            ++j, ++shown;
+        }
+    }
+    return diff;
 }
 
 } // namespace
@@ -75,13 +150,24 @@ class TestBackupJson : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void emptyDataSetGolden() {
-        QFile golden(QFINDTESTDATA("../data/empty-backup.json"));
+    // The whole written form of a data set against a file in tests/data.
+    void golden_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Backup>("backup");
+        QTest::newRow("empty data set") << "empty-backup.json" << Backup::empty();
+        QTest::newRow("rich data set") << "rich-backup.json" << richBackup();
+    }
+    void golden() {
+        QFETCH(QString, file);
+        QFETCH(Backup, backup);
+        QFile golden(QFINDTESTDATA("../data/" + file));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QByteArray expected = golden.readAll();
-        const QByteArray written = encodeBackup(Backup::empty());
-        QCOMPARE(written, expected);
-        QCOMPARE(decodeBackup(written), Backup::empty());
+        const QByteArray written = encodeBackup(backup);
+        if (written != expected)
+            QFAIL("The written data set differs from " + file.toUtf8() +
+                  " (- in the file, + written):\n" + lineDiff(expected, written));
+        QCOMPARE(decodeBackup(written), backup);
     }
 
     void richRoundTrip() {
@@ -290,6 +376,71 @@ private Q_SLOTS:
         }
         QVERIFY(result);
         QCOMPARE(result->profile, expected);
+    }
+
+    // Long entry lists are read and written in two halves on two threads, and large documents
+    // have their pages mapped on a second thread; the result is the same as on one thread.
+    void twoThreadsGiveTheSameResult_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<JsonThreads>("threads");
+        QTest::newRow("1 entry, split from 1 (not split: a half would be empty)")
+            << 1 << JsonThreads{1, never};
+        QTest::newRow("2 entries, split and mapped") << 2 << twoThreads;
+        QTest::newRow("3 entries, split and mapped") << 3 << twoThreads;
+        QTest::newRow("7 entries, split") << 7 << JsonThreads{2, never};
+        QTest::newRow("7 entries, mapped") << 7 << JsonThreads{never, 0};
+        // About 5 MB: both paths as the diary takes them.
+        QTest::newRow("12000 entries, default thresholds") << 12000 << JsonThreads{};
+    }
+    void twoThreadsGiveTheSameResult() {
+        QFETCH(int, entries);
+        QFETCH(JsonThreads, threads);
+        const Backup backup = manyEntries(entries);
+        const QByteArray written = encodeBackup(backup, oneThread);
+        // Each path the thresholds allow is taken.
+        if (threads.splitEntriesFrom != never)
+            QVERIFY(entries >= threads.splitEntriesFrom);
+        if (threads.mapPagesFrom != never)
+            QVERIFY(written.size() >= threads.mapPagesFrom);
+        QCOMPARE(encodeBackup(backup, threads), written);
+
+        const auto one = decodeBackup(written, false, oneThread);
+        const auto two = decodeBackup(written, false, threads);
+        QVERIFY(one && two);
+        QVERIFY(*one == backup);
+        QVERIFY(*two == backup);
+    }
+
+    // Each half of a split list has its own failure; the one first in list order is reported,
+    // also when both halves fail.
+    void firstFailureInListOrder_data() {
+        QTest::addColumn<QList<int>>("broken");
+        QTest::addColumn<QString>("error");
+        // With six entries, entries 0 to 2 are the first half and 3 to 5 the second.
+        QTest::newRow("both halves fail")
+            << QList<int>{1, 4} << "Die Angabe entries[1].kcal ist keine gültige Zahl.";
+        QTest::newRow("first half late, second half early")
+            << QList<int>{2, 3} << "Die Angabe entries[2].kcal ist keine gültige Zahl.";
+        QTest::newRow("second half only") << QList<int>{4} << "Die Angabe entries[4].eaten fehlt.";
+        QTest::newRow("last entry only") << QList<int>{5} << "Die Angabe entries[5].eaten fehlt.";
+    }
+    void firstFailureInListOrder() {
+        QFETCH(QList<int>, broken);
+        QFETCH(QString, error);
+        QByteArrayList entries;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray e = QByteArray(entry).replace("E1", "E" + QByteArray::number(i)) + "}";
+            // A wrong type in the first half, a missing member in the second.
+            if (broken.contains(i))
+                e = i < 3 ? e.replace("250", "\"250\"") : e.replace(", \"eaten\": true", "");
+            entries.append(e);
+        }
+        const QByteArray json = document({}, entries.join(", "));
+        for (const JsonThreads& threads : {oneThread, twoThreads}) {
+            const auto result = decodeBackup(json, false, threads);
+            QVERIFY(!result);
+            QCOMPARE(result.error().message, error);
+        }
     }
 
     void extraMemberDropsOnWrite() {

@@ -1,4 +1,5 @@
 #include "backup.h"
+#include "backupjson.h"
 
 #include <QTest>
 #include <functional>
@@ -49,6 +50,10 @@ class TestValidation : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Whether a text names a day depends on the device's time zone (see
+    // dayTheDeviceZoneSkipped): every case starts in one fixed zone, whatever the machine's.
+    void init() { qputenv("TZ", "Europe/Berlin"); }
+
     void rules_data() {
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<bool>("passes");
@@ -120,6 +125,18 @@ private Q_SLOTS:
         row(
             "two measurements on one day", [](Backup& b) { (*b.weightLog)[1].date = "2024-03-01"; },
             false);
+        // The empty text sorts first, so it is the first day checked.
+        row(
+            "measurement on an empty day", [](Backup& b) { (*b.weightLog)[1].date = ""; }, false);
+        row(
+            "first entry on an empty day, no measurements",
+            [](Backup& b) {
+                b.weightLog.reset();
+                b.entries[0].date = "";
+            },
+            false);
+        row(
+            "later entry on an empty day", [](Backup& b) { b.entries[1].date = ""; }, false);
         for (const char* day : {"2024-02-30", "2024-2-01", "24-02-01", "2024-03-05T10:00"}) {
             const QString d = QString::fromLatin1(day);
             QTest::newRow(qPrintable("measurement on " + d))
@@ -243,6 +260,59 @@ private Q_SLOTS:
         if (passes)
             QCOMPARE(*result, backup);
         else
+            QCOMPARE(result.error().message,
+                     QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten."));
+    }
+
+    // Samoa skipped 30 December 2011: in its zone that text names no day. The days found
+    // valid are remembered per zone, so going back and forth between zones must not carry
+    // them over.
+    void dayTheDeviceZoneSkipped_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << "2011-12-30" << true;
+        QTest::newRow("Apia") << QByteArray("Pacific/Apia") << "2011-12-30" << false;
+        QTest::newRow("Apia, the day after") << QByteArray("Pacific/Apia") << "2011-12-31" << true;
+        QTest::newRow("Berlin again") << QByteArray("Europe/Berlin") << "2011-12-30" << true;
+    }
+    void dayTheDeviceZoneSkipped() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, day);
+        QFETCH(bool, passes);
+        qputenv("TZ", zone);
+        Backup measured = valid();
+        (*measured.weightLog)[0].date = day;
+        QCOMPARE(measured.validated().has_value(), passes);
+        Backup eaten = valid();
+        eaten.entries[1].date = day;
+        QCOMPARE(eaten.validated().has_value(), passes);
+    }
+
+    // Data sets read from a file pass the same gate.
+    void readDataSets_data() {
+        QTest::addColumn<QByteArray>("members");
+        QTest::addColumn<bool>("passes");
+        const QByteArray entry =
+            R"("entries": [{"id": "E1", "meal": "lunch", "name": "", "kcal": 1, "detail": "",
+                "eaten": false, "date": )";
+        QTest::newRow("measurement")
+            << QByteArray(R"("entries": [], "weightLog": [{"date": "2024-03-01", "weight": 70}])")
+            << true;
+        QTest::newRow("measurement on an empty day")
+            << QByteArray(R"("entries": [], "weightLog": [{"date": "", "weight": 70}])") << false;
+        QTest::newRow("entry") << entry + R"("2024-03-01"}])" << true;
+        QTest::newRow("entry on an empty day") << entry + R"(""}])" << false;
+    }
+    void readDataSets() {
+        QFETCH(QByteArray, members);
+        QFETCH(bool, passes);
+        const auto read =
+            decodeBackup(R"({"version": 1, "profile": {}, "recipes": [], )" + members + "}");
+        QVERIFY2(read, read ? "" : qPrintable(read.error().message));
+        const auto result = read->validated();
+        QCOMPARE(result.has_value(), passes);
+        if (!passes)
             QCOMPARE(result.error().message,
                      QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten."));
     }

@@ -1,7 +1,6 @@
 #include "estimate.h"
 
 #include <QTest>
-#include <cmath>
 #include <limits>
 
 using Kcal = std::optional<double>;
@@ -314,21 +313,28 @@ private Q_SLOTS:
         QCOMPARE(::estimate(profile, measured), (EnergyEstimate{maintenance, goal, note}));
     }
 
-    // The requirement follows the resting-energy equation to the last bit for every
-    // activity level; goals stay whole multiples of 50.
+    // Each activity level's factor, for a man of 52 years, 183,7 cm and 78.3 kg who wants to
+    // gain weight. Resting energy: 6.25 × 183.7 + 10 × 78.3 − 5 × 52 + 5
+    //   = 1148.125 + 783 − 260 + 5 = 1676.125 kcal.
     void everyActivityLevel_data() {
         QTest::addColumn<QString>("activity");
-        QTest::addColumn<double>("factor");
-        QTest::newRow("very-low") << "very-low" << 1.2;
-        QTest::newRow("low") << "low" << 1.4;
-        QTest::newRow("moderate") << "moderate" << 1.6;
-        QTest::newRow("high") << "high" << 1.8;
-        QTest::newRow("very-high") << "very-high" << 2.0;
+        QTest::addColumn<double>("maintenance");
+        QTest::addColumn<double>("goal");
+        // 1676.125 × 1.2 = 2011.35; ÷ 50 = 40.227 → 40; × 50 = 2000; + 300 = 2300
+        QTest::newRow("very-low") << "very-low" << 2000.0 << 2300.0;
+        // 1676.125 × 1.4 = 2346.575; ÷ 50 = 46.9315 → 47; × 50 = 2350; + 300 = 2650
+        QTest::newRow("low") << "low" << 2350.0 << 2650.0;
+        // 1676.125 × 1.6 = 2681.8; ÷ 50 = 53.636 → 54; × 50 = 2700; + 300 = 3000
+        QTest::newRow("moderate") << "moderate" << 2700.0 << 3000.0;
+        // 1676.125 × 1.8 = 3017.025; ÷ 50 = 60.3405 → 60; × 50 = 3000; + 300 = 3300
+        QTest::newRow("high") << "high" << 3000.0 << 3300.0;
+        // 1676.125 × 2.0 = 3352.25; ÷ 50 = 67.045 → 67; × 50 = 3350; + 300 = 3650
+        QTest::newRow("very-high") << "very-high" << 3350.0 << 3650.0;
     }
     void everyActivityLevel() {
         QFETCH(QString, activity);
-        QFETCH(double, factor);
-        const double height = 183.7, weight = 78.3, age = 52;
+        QFETCH(double, maintenance);
+        QFETCH(double, goal);
         Profile profile;
         profile.sex = QStringLiteral("male");
         profile.age = QStringLiteral("52");
@@ -336,11 +342,7 @@ private Q_SLOTS:
         profile.weight = QStringLiteral("78.3");
         profile.activity = activity;
         profile.weightGoal = QStringLiteral("gain");
-        const double resting = ((6.25 * height + 10 * weight) + (-5 * age)) + 5;
-        const double maintenance = std::round(resting * factor / 50) * 50;
-        const EnergyEstimate result = ::estimate(profile, std::nullopt);
-        QCOMPARE(result, (EnergyEstimate{maintenance, maintenance + 300, gainNote}));
-        QCOMPARE(std::fmod(*result.goal, 50), 0.0);
+        QCOMPARE(::estimate(profile, std::nullopt), (EnergyEstimate{maintenance, goal, gainNote}));
     }
 };
 

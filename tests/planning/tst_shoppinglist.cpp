@@ -94,6 +94,9 @@ class TestShoppingList : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Day keys follow the device's time zone: the cases run in one fixed zone.
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
     void shoppingItems_data() {
         QTest::addColumn<QList<MealEntry>>("entries");
         QTest::addColumn<Lines>("items");

@@ -15,6 +15,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -31,6 +32,7 @@ struct HttpAnswer {
         ReplyWithoutLength, // the same without Content-Length: the body ends with the connection
         Close,              // the connection closes without any answer
         Silence,            // nothing is ever sent
+        Trickle,            // status line and headers, then the body one byte every 100 ms
     };
     int status = 200;
     QByteArray body;
@@ -136,17 +138,37 @@ private:
             return;
         case HttpAnswer::Reply:
         case HttpAnswer::ReplyWithoutLength:
+        case HttpAnswer::Trickle:
             break;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
         head += "Content-Type: application/json\r\nConnection: close\r\n";
-        if (answer.kind == HttpAnswer::Reply)
+        if (answer.kind != HttpAnswer::ReplyWithoutLength)
             head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         for (const auto& [name, value] : answer.headers)
             head += name + ": " + value + "\r\n";
         socket->write(head + "\r\n");
+        if (answer.kind == HttpAnswer::Trickle) {
+            trickle(socket, answer.body);
+            return;
+        }
         socket->write(answer.body);
         socket->disconnectFromHost(); // after the written bytes are sent
+    }
+
+    // Writes `body` one byte every 100 ms; the timer goes with the socket.
+    static void trickle(QSslSocket* socket, const QByteArray& body) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body, sent = qsizetype(0)]() mutable {
+                    if (sent == body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.sliced(sent++, 1));
+                });
+        timer->start(100);
     }
 
     TestCertificate m_certificate;

@@ -180,6 +180,7 @@ private Q_SLOTS:
         ProductLookup fresh(m_network.get());
         QCOMPARE(fresh.baseAddress(), ProductLookup::defaultBaseAddress());
         QCOMPARE(fresh.transferTimeout(), std::chrono::milliseconds(15000));
+        QCOMPARE(fresh.deadline(), std::chrono::milliseconds(20000));
     }
 
     void status_data() {
@@ -344,12 +345,36 @@ private Q_SLOTS:
             << product("Milch", 64);
         QTest::newRow("no name") << found(R"({"nutriments":{"energy-kcal_100g":64}})")
                                  << product("Produkt 4006381333931", 64);
-        QTest::newRow("blank name kept")
-            << found(R"({"product_name":"  ","nutriments":{"energy-kcal_100g":64}})")
-            << product("  ", 64);
+        QTest::newRow("blank German name")
+            << found(R"({"product_name_de":" \n ","product_name":"Milch",)"
+                     R"("nutriments":{"energy-kcal_100g":64}})")
+            << product("Milch", 64);
+        QTest::newRow("blank name") << found(R"({"product_name":"  \u202e",)"
+                                             R"("nutriments":{"energy-kcal_100g":64}})")
+                                    << product("Produkt 4006381333931", 64);
         QTest::newRow("brands") << found(R"({"product_name":"Milch","brands":"Hof, Molkerei ",)"
                                          R"("nutriments":{"energy-kcal_100g":64}})")
-                                << product("Milch", 64, {}, QStringLiteral("Hof, Molkerei "));
+                                << product("Milch", 64, {}, QStringLiteral("Hof, Molkerei"));
+        // Text shown as the product's name and brand and kept in the diary.
+        QTest::newRow("line breaks, NUL and direction overrides")
+            << found(R"({"product_name":"Voll\nmilch\u0000 \u202e3,5 %\t",)"
+                     R"("brands":"\u2066Hof\u2069\r\nMolkerei",)"
+                     R"("nutriments":{"energy-kcal_100g":64}})")
+            << product(u"Voll milch 3,5 %"_qs, 64, {}, QStringLiteral("Hof Molkerei"));
+        QTest::newRow("brands of controls only")
+            << found(R"({"product_name":"Milch","brands":"\u202e\u0007\n",)"
+                     R"("nutriments":{"energy-kcal_100g":64}})")
+            << product("Milch", 64);
+        QTest::newRow("name of 4 MB")
+            << found((R"({"product_name":")" + QByteArray(4'000'000, 'x') +
+                      R"(","nutriments":{"energy-kcal_100g":64}})")
+                         .constData())
+            << product(QString(199, u'x') + u"…"_qs, 64);
+        QTest::newRow("long brands")
+            << found((R"({"product_name":"Milch","brands":")" + QByteArray(201, 'b') +
+                      R"(","nutriments":{"energy-kcal_100g":64}})")
+                         .constData())
+            << product("Milch", 64, {}, QString(199, u'b') + u"…"_qs);
         QTest::newRow("empty brands")
             << found(R"({"product_name":"Milch","brands":"","nutriments":{"energy-kcal_100g":64}})")
             << product("Milch", 64);
@@ -402,6 +427,15 @@ private Q_SLOTS:
         auto client = lookup();
         client->setTransferTimeout(std::chrono::milliseconds(300));
         QCOMPARE(fetch(*client), expected);
+    }
+
+    // A server that sends a byte now and then never lets the transfer time-out fire: the
+    // deadline ends the lookup.
+    void tricklingAnswerEndsAtTheDeadline() {
+        serve({200, withNutriments(R"("energy-kcal_100g":100)"), {}, HttpAnswer::Trickle});
+        auto client = lookup();
+        client->setDeadline(std::chrono::milliseconds(300));
+        QCOMPARE(fetch(*client), failure(ProductMessages::unreachable()));
     }
 
     void connectionRefused() {

@@ -38,6 +38,9 @@ class TestCalendarMonth : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Day keys follow the device's time zone: the cases run in one fixed zone.
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
     void grid_data() {
         QTest::addColumn<QDateTime>("date");
         QTest::addColumn<int>("cells");
