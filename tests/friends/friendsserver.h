@@ -4,6 +4,8 @@
 // run. It records every request as it arrived and answers from a script, one answer per
 // request in order.
 
+#include "trickle.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QList>
@@ -150,17 +152,7 @@ private:
             return;
         }
         socket->write(head);
-        auto* timer = new QTimer(socket); // goes with the socket
-        connect(timer, &QTimer::timeout, socket,
-                [socket, timer, body = answer.body, sent = qsizetype(0)]() mutable {
-                    if (sent == body.size()) {
-                        timer->stop();
-                        socket->disconnectFromHost();
-                        return;
-                    }
-                    socket->write(body.sliced(sent++, 1));
-                });
-        timer->start(100);
+        trickle(socket, answer.body);
     }
 
     QSslServer m_server;

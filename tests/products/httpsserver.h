@@ -4,6 +4,8 @@
 // test time by the openssl command. Each connection carries one request; the answer comes
 // from `handler`.
 
+#include "trickle.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -154,21 +156,6 @@ private:
         }
         socket->write(answer.body);
         socket->disconnectFromHost(); // after the written bytes are sent
-    }
-
-    // Writes `body` one byte every 100 ms; the timer goes with the socket.
-    static void trickle(QSslSocket* socket, const QByteArray& body) {
-        auto* timer = new QTimer(socket);
-        connect(timer, &QTimer::timeout, socket,
-                [socket, timer, body, sent = qsizetype(0)]() mutable {
-                    if (sent == body.size()) {
-                        timer->stop();
-                        socket->disconnectFromHost();
-                        return;
-                    }
-                    socket->write(body.sliced(sent++, 1));
-                });
-        timer->start(100);
     }
 
     TestCertificate m_certificate;
