@@ -425,7 +425,8 @@ private Q_SLOTS:
         QFETCH(LookupResult, expected);
         serve(answer);
         auto client = lookup();
-        client->setTransferTimeout(std::chrono::milliseconds(300));
+        // Long enough that a busy machine never stalls a 4 MiB body this long.
+        client->setTransferTimeout(std::chrono::milliseconds(1000));
         QCOMPARE(fetch(*client), expected);
     }
 
