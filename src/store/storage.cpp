@@ -330,19 +330,26 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     //    cannot be synced after the switch.
     QByteArray previous;
     bool hadPrevious = true;
+    bool keptPrevious = true;
     for (int attempt = 0;; ++attempt) {
         previous = helperName(directory, fileName, ".old");
         if (m_fs->link(target.constData(), previous.constData()) == 0)
             break;
         int failure = errno;
         if (failure == ENOENT) {
-            hadPrevious = false; // first write of this file
+            hadPrevious = keptPrevious = false; // first write of this file
             break;
         }
-        // A folder cannot get a second name: say that a folder is in the way.
         struct stat info {};
-        if (failure == EPERM && m_fs->stat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            failure = EISDIR;
+        if (failure == EPERM && m_fs->stat(target.constData(), &info) == 0) {
+            // A folder cannot get a second name: say that a folder is in the way.
+            if (S_ISDIR(info.st_mode))
+                return fail(EISDIR, -1);
+            // A file system without hard links (a memory card's): the switch is still
+            // atomic, only a failed sync of the folder cannot bring the old content back.
+            keptPrevious = false;
+            break;
+        }
         if (failure != EEXIST || attempt == 100)
             return fail(failure, -1);
     }
@@ -361,13 +368,13 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     }
     if (failure != 0) {
         // Not known to be on disk: put the old content back and report the failure.
-        if (hadPrevious)
+        if (keptPrevious)
             m_fs->rename(previous.constData(), target.constData());
-        else
+        else if (!hadPrevious)
             m_fs->unlink(target.constData());
         return std::unexpected(fileError(writeAction, failure));
     }
-    if (hadPrevious)
+    if (keptPrevious)
         m_fs->unlink(previous.constData());
     return {};
 }

@@ -184,6 +184,26 @@ private Q_SLOTS:
         ::close(ready[1]);
     }
 
+    void fileSystemWithoutHardLinks() {
+        // Memory cards (vfat, exFAT) refuse a second name for a file with EPERM; saving there
+        // must still work, atomically, and leave nothing behind.
+        struct NoHardLinks : FileSystem {
+            int link(const char*, const char*) override {
+                errno = EPERM;
+                return -1;
+            }
+        } noHardLinks;
+        QTemporaryDir root;
+        const QString file = root.filePath("Diary.json");
+        QVERIFY(Storage().writeAtomically(file, "alt"));
+        const auto written = Storage(noHardLinks).writeAtomically(file, "neu");
+        QVERIFY2(written, qPrintable(written ? QString() : written.error().message));
+        QCOMPARE(contentOf(file), QByteArray("neu"));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Diary.json"});
+    }
+
     void germanMessages_data() {
         QTest::addColumn<int>("errorNumber");
         QTest::addColumn<QString>("message");
