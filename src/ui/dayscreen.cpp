@@ -19,9 +19,9 @@ void DayScreen::setDiary(Diary* diary) {
         disconnect(m_diary, nullptr, this, nullptr);
     m_diary = diary;
     if (m_diary)
-        connect(m_diary, &Diary::dataChanged, this, &DayScreen::invalidate);
+        connect(m_diary, &Diary::dataChanged, this, &DayScreen::refresh);
     Q_EMIT diaryChanged();
-    invalidate();
+    refresh();
 }
 
 void DayScreen::setClock(Clock* clock) {
@@ -31,9 +31,10 @@ void DayScreen::setClock(Clock* clock) {
         disconnect(m_clock, nullptr, this, nullptr);
     m_clock = clock;
     if (m_clock)
-        connect(m_clock, &Clock::dayChanged, this, &DayScreen::invalidate);
+        connect(m_clock, &Clock::dayChanged, this, &DayScreen::changed);
+    // Only the texts that compare with today change; the day's entries stay.
     Q_EMIT clockChanged();
-    invalidate();
+    Q_EMIT changed();
 }
 
 void DayScreen::setDate(const QDateTime& date) {
@@ -41,15 +42,14 @@ void DayScreen::setDate(const QDateTime& date) {
         return;
     m_date = date;
     Q_EMIT dateChanged();
-    invalidate();
+    refresh();
 }
 
-void DayScreen::invalidate() {
-    m_summary.reset();
-    const Summary& now = summary();
+void DayScreen::refresh() {
+    m_summary = computeSummary();
     for (const Meal meal : allCases<Meal>()) {
         QList<DayRow> rows;
-        for (const MealEntry& entry : now.meals[std::size_t(meal)])
+        for (const MealEntry& entry : m_summary.meals[std::size_t(meal)])
             rows.append({entry.id, entry.name, entry.detail,
                          number(entry.kcal, 0) + QStringLiteral(" kcal"), entry.eaten,
                          entry.eaten ? QStringLiteral("Als geplant markieren")
@@ -74,11 +74,10 @@ std::optional<double> DayScreen::goal(const Profile& profile) {
     return goal;
 }
 
-const DayScreen::Summary& DayScreen::summary() const {
-    if (m_summary)
-        return *m_summary;
+DayScreen::Summary DayScreen::computeSummary() const {
     Summary summary;
-    if (m_diary) {
+    // Until the screen has both its store and its day there is nothing to add up.
+    if (m_diary && m_date.isValid()) {
         const DayKey day = dayKey();
         summary.eaten = m_diary->eaten(day);
         for (const MealEntry& entry : m_diary->data().entries) {
@@ -90,8 +89,7 @@ const DayScreen::Summary& DayScreen::summary() const {
         summary.goal = goal(m_diary->data().profile);
         summary.nutrients = m_diary->eatenNutrition(day);
     }
-    m_summary = summary;
-    return *m_summary;
+    return summary;
 }
 
 QString DayScreen::eatenText() const {

@@ -65,7 +65,7 @@ public:
     void setDate(const QDateTime& date);
 
     DayKey dayKey() const;
-    const Summary& summary() const;
+    const Summary& summary() const { return m_summary; }
     QString eatenText() const;
     QString plannedText() const;
     bool hasGoal() const { return summary().goal.has_value(); }
@@ -119,13 +119,15 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
-    void invalidate();
+    // Recomputes the summary and the sections from the store, for the shown day.
+    void refresh();
+    Summary computeSummary() const;
     DayKey todayKey() const;
 
     QPointer<Diary> m_diary;
     QPointer<Clock> m_clock;
     QDateTime m_date; // set by the screen from the shell's selected date
-    mutable std::optional<Summary> m_summary;
+    Summary m_summary;
     std::array<DaySectionModel*, 4> m_sections{};
 
     std::optional<EntryDraft> m_draft;
