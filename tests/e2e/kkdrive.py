@@ -314,9 +314,7 @@ class App:
             # The window is up once its tab bar shows, and it takes the pointer once the X
             # server has mapped it.
             self.tab("Mein Tag")
-            wait_until(lambda: session.xdotool("search", "--onlyvisible", "--pid",
-                                               self.process.pid, check=False).strip(),
-                       "the app's window on the X server")
+            wait_until(self.windows, "the app's window on the X server")
         except BaseException:
             self.remove()
             raise
