@@ -1,16 +1,21 @@
 // Renders the app offscreen into a PNG for visual review:
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
-//              [--diary file.json]
-// Without --diary the app shows its sample data; with it, a copy of that diary file.
+//              [--diary file.json] [--sheet add-meal|add-product]
+// Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
+// opens the add-meal sheet of the day screen: for lunch with the fifth recipe chosen, or in
+// product mode.
 
 #include "clock.h"
 #include "diary.h"
+#include "labelreader.h"
 #include "mainwindow.h"
+#include "productservices.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -30,6 +35,7 @@ int main(int argc, char* argv[]) {
         if (QByteArray(argv[i]) == "--light")
             qputenv("KK_APPEARANCE", "light");
     }
+    CameraAccess::chooseBackend();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
@@ -45,6 +51,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("now"), QStringLiteral("The current moment"), QStringLiteral("ISO date")});
     parser.addOption(
         {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
+                      QStringLiteral("add-meal|add-product")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -60,8 +68,12 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("now")))
         clock.setFixedNow(QDateTime::fromString(parser.value(QStringLiteral("now")), Qt::ISODate));
 
+    LabelReader labelReader;
+    QNetworkAccessManager network;
+    ProductServices products(&network, &labelReader, CameraAccess::system());
     QQmlEngine engine;
-    const std::unique_ptr<QQuickWindow> window = MainWindowComponent(engine).create(diary, clock);
+    const std::unique_ptr<QQuickWindow> window =
+        MainWindowComponent(engine).create(diary, clock, &products);
     if (!window)
         return 1;
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -69,8 +81,23 @@ int main(int argc, char* argv[]) {
     if (QObject* tabBar = window->findChild<QObject*>(QStringLiteral("tabBar")))
         tabBar->setProperty("currentIndex", parser.value(QStringLiteral("tab")).toInt());
 
+    const QString sheet = parser.value(QStringLiteral("sheet"));
+    if (QObject* day = window->findChild<QObject*>(QStringLiteral("dayScreen"));
+        day && !sheet.isEmpty()) {
+        if (sheet == QStringLiteral("add-product")) {
+            QMetaObject::invokeMethod(day, "enterProductByHand");
+            QMetaObject::invokeMethod(day, "scannerClosed");
+        } else {
+            QMetaObject::invokeMethod(day, "addMeal", Q_ARG(int, 1));
+            QTimer::singleShot(300, &app, [&window] {
+                if (QObject* screen = window->findChild<QObject*>(QStringLiteral("addMealScreen")))
+                    QMetaObject::invokeMethod(screen, "chooseRecipe", Q_ARG(int, 5));
+            });
+        }
+    }
+
     // Let the layout settle, then grab.
-    QTimer::singleShot(500, &app, [&] {
+    QTimer::singleShot(sheet.isEmpty() ? 500 : 900, &app, [&] {
         const QImage image = window->grabWindow();
         const QString out = parser.positionalArguments().first();
         if (!image.save(out)) {

@@ -6,12 +6,14 @@
 #include "labelreader.h"
 #include "mainwindow.h"
 #include "numbers.h"
+#include "productservices.h"
 #include "singleinstance.h"
 #include "storage.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QProcessEnvironment>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,6 +30,7 @@ int main(int argc, char* argv[]) {
     // Qt takes the first thread that touches it as its main thread, and the default locale
     // must be set before other threads read it: both happen here, before any other thread
     // starts, or the window draws but never receives input.
+    CameraAccess::chooseBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
@@ -66,7 +69,11 @@ int main(int argc, char* argv[]) {
     if (const QString now = environment.value(QStringLiteral("KK_NOW")); !now.isEmpty())
         clock.setFixedNow(QDateTime::fromString(now, Qt::ISODate));
 
-    const std::unique_ptr<QQuickWindow> window = component.create(diary, clock);
+    // Product lookups, label reading and the camera, shared by every product form.
+    QNetworkAccessManager network;
+    ProductServices products(&network, &labelReader, CameraAccess::system());
+
+    const std::unique_ptr<QQuickWindow> window = component.create(diary, clock, &products);
     if (!window)
         return 1;
     const qint64 created = started.elapsed();

@@ -17,4 +17,10 @@ struct CameraAccess {
 
     // The answers of this system's camera stack (Qt Multimedia).
     static CameraAccess system();
+
+    // Chooses Qt Multimedia's backend for this process before the application object exists:
+    // FFmpeg (with its V4L2 camera), unless QT_MEDIA_BACKEND names another. Qt 6.4's GStreamer
+    // preview frees a frame twice when a video output goes away. Also silences the FFmpeg
+    // backend's debug chatter on standard error (QT_LOGGING_RULES can bring it back).
+    static void chooseBackend();
 };

@@ -1,5 +1,6 @@
 #include "labelreader.h"
 
+#include "labelphoto.h"
 #include "labelrecognition.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,4 +20,18 @@ QFuture<std::expected<NutritionLabel, AppError>> LabelReader::recognize(QImage i
     return QtConcurrent::run(&m_pool, [image = std::move(image), orientation] {
         return recognizeNutritionLabel(image, orientation);
     });
+}
+
+QFuture<std::expected<NutritionLabel, LabelReader::Failure>>
+LabelReader::recognizeFile(QByteArray bytes) {
+    return QtConcurrent::run(
+        &m_pool, [bytes = std::move(bytes)]() -> std::expected<NutritionLabel, Failure> {
+            const LabelPhoto photo = LabelPhoto::decode(bytes);
+            if (photo.image.isNull())
+                return std::unexpected(Failure::unreadablePhoto);
+            auto label = recognizeNutritionLabel(photo.image, photo.orientation);
+            if (!label)
+                return std::unexpected(Failure::recognitionFailed);
+            return std::move(*label);
+        });
 }

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "nutritionlabel.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QImage>
 #include <QThreadPool>
@@ -15,6 +16,12 @@
 // reader waits for the photos in hand when it goes away.
 class LabelReader {
 public:
+    // Why a photo file gave no label.
+    enum class Failure {
+        unreadablePhoto,   // the bytes hold no image
+        recognitionFailed, // the text recognition could not run on the image
+    };
+
     LabelReader();
     ~LabelReader();
     LabelReader(const LabelReader&) = delete;
@@ -24,6 +31,10 @@ public:
     // its watcher or co_await.
     [[nodiscard]] QFuture<std::expected<NutritionLabel, AppError>> recognize(QImage image,
                                                                              int orientation);
+
+    // The photo in the bytes of an image file, decoded (LabelPhoto::decode) and then read
+    // like recognize(), both on the recognition thread.
+    [[nodiscard]] QFuture<std::expected<NutritionLabel, Failure>> recognizeFile(QByteArray bytes);
 
 private:
     QThreadPool m_pool;

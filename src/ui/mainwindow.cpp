@@ -11,10 +11,12 @@ MainWindowComponent::MainWindowComponent(QQmlEngine& engine) : m_component(&engi
     m_component.loadUrl(QUrl(QStringLiteral("qrc:/Kostkladde/qml/Main.qml")));
 }
 
-std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& clock) {
+std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& clock,
+                                                          ProductServices* products) {
     std::unique_ptr<QObject> root(m_component.createWithInitialProperties(
         {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
-         {QStringLiteral("clock"), QVariant::fromValue(&clock)}}));
+         {QStringLiteral("clock"), QVariant::fromValue(&clock)},
+         {QStringLiteral("products"), QVariant::fromValue(products)}}));
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {
         for (const QQmlError& error : m_component.errors())

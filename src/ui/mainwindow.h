@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "productservices.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,9 +19,10 @@ public:
 
     explicit MainWindowComponent(QQmlEngine& engine);
 
-    // The window showing `diary` with `clock`; nothing (with the errors printed) when the
-    // QML cannot be created.
-    std::unique_ptr<QQuickWindow> create(Diary& diary, Clock& clock);
+    // The window showing `diary` with `clock`, its product forms served by `products`;
+    // nothing (with the errors printed) when the QML cannot be created.
+    std::unique_ptr<QQuickWindow> create(Diary& diary, Clock& clock,
+                                         ProductServices* products = nullptr);
 
 private:
     QQmlComponent m_component;

@@ -220,6 +220,13 @@ class Session:
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
+def _text_of(accessible):
+    """The text an editable text object holds."""
+    accessible.clear_cache()
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
 def _showing(accessible):
     states = accessible.get_state_set()
     return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
@@ -459,6 +466,34 @@ class App:
 
     def key(self, keysym):
         self.session.xdotool("key", "--clearmodifiers", keysym)
+
+    def scroll_to(self, name, role=None, over=None, timeout=TIMEOUT):
+        """Turns the mouse wheel over `over` (an accessible object; the window's middle without
+        one), a notch at a time, until an object with this name and role shows wholly inside
+        the window; returns it."""
+        window = extents(self.find("Kostkladde", "frame"))
+        x, y = extents(over).centre if over is not None else window.centre
+
+        def probe():
+            for candidate in self.all(name, role):
+                box = extents(candidate)
+                if box.height > 0 and box.y >= window.y and \
+                        box.y + box.height <= window.y + window.height:
+                    return candidate
+            self.session.xdotool("mousemove", x, y, "click", "5")
+            return None
+        return self.wait_until(probe, _what(name, role) + " after scrolling", timeout)
+
+    def type_into(self, field, text):
+        """Clicks into a text field, selects what it holds and types `text` over it, key by
+        key, as a person does; waits until the field shows the text."""
+        self.click(field)
+        self.wait_until(lambda: field.get_state_set().contains(pyatspi.STATE_FOCUSED),
+                        f"the field “{field.get_name()}” to take the focus")
+        self.key("ctrl+a")
+        self.session.xdotool("type", "--delay", "40", "--", text)
+        self.wait_until(lambda: _text_of(field) == text,
+                        f"the field “{field.get_name()}” to read “{text}”")
 
     def start_again(self, timeout=TIMEOUT):
         """Starts the binary a second time on the same data, as a person does who opens the

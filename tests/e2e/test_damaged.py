@@ -17,9 +17,8 @@ class Damaged(kkdrive.AppTestCase):
         app.click(app.find("OK", "push button", within=alert))
         app.wait_gone("Kostkladde", "dialog")
 
-        # The sample data in place of the diary: no entries today. It has no entries on any
-        # day and the screens offer no other edit yet, so the refusal of an edit ("Lade zuerst
-        # eine Sicherung …") is left to tests/store and tests/qml until a meal can be added.
+        # The sample data in place of the diary: no entries today. (An edit refused in this
+        # state is shown by test_addmeal.py.)
         app.find("0 kcal eingeplant", "label")
         self.assertEqual(app.all("Als gegessen markieren"), [])
 

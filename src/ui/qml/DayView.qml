@@ -9,6 +9,7 @@ Page {
     id: page
     required property Diary diary
     required property Clock clock
+    property ProductServices products: null
     property alias date: screen.date
     signal dateEdited(date date)
 
@@ -250,13 +251,26 @@ Page {
         }
     }
 
-    // The sheets the buttons open; their screens arrive with their own work.
+    // The sheets the buttons open.
     KkSheet {
+        id: addMealSheet
         objectName: "addMealSheet"
         title: "Mahlzeit hinzufügen"
         readonly property bool wanted: screen.hasDraft
         onWantedChanged: wanted ? open() : close()
         onReset: screen.clearDraft()
+        initialItem: Component {
+            AddMealView {
+                diary: page.diary
+                clock: page.clock
+                products: page.products
+                date: screen.date
+                meal: screen.draft.meal
+                useProduct: screen.draft.product
+                barcodeToLookup: screen.draft.barcode
+                onDone: addMealSheet.close()
+            }
+        }
     }
     KkSheet {
         objectName: "repeatSheet"
@@ -272,12 +286,15 @@ Page {
         onWantedChanged: wanted ? open() : close()
         onReset: screen.showingShopping = false
     }
-    KkSheet {
+    // The scanner of the title bar: a code (or the wish to type it) opens the add-meal sheet
+    // in product mode once the scanner has closed.
+    BarcodeScannerSheet {
         objectName: "scannerSheet"
-        title: "Barcode scannen"
-        cancelText: "Schließen"
+        mode: 0
         readonly property bool wanted: screen.showingScanner
         onWantedChanged: wanted ? open() : close()
+        onScanned: (code) => screen.scanned(code)
+        onManualEntry: screen.enterProductByHand()
         onReset: screen.scannerClosed()
     }
 }

@@ -16,6 +16,8 @@ Popup {
     property string title
     property string cancelText: "Abbrechen"
     property string confirmText: ""
+    // A bundled icon (icons/<name>.svg) shown beside the confirm text; none when empty.
+    property string confirmIcon: ""
     property bool confirmEnabled: true
     // The first page (a Component, an Item or a URL); the stack starts from it at each opening.
     property var initialItem: null
@@ -116,6 +118,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.confirmText.length > 0 && stack.depth <= 1
                 text: root.confirmText
+                icon.source: root.confirmIcon ? Qt.resolvedUrl("../icons/" + root.confirmIcon + ".svg") : ""
                 enabled: root.confirmEnabled
                 highlighted: true
                 font.capitalization: Font.MixedCase

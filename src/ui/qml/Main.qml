@@ -8,6 +8,7 @@ ApplicationWindow {
     id: window
     required property Diary diary
     required property Clock clock
+    property ProductServices products: null
 
     width: 400
     height: 860
@@ -25,5 +26,6 @@ ApplicationWindow {
         anchors.fill: parent
         diary: window.diary
         clock: window.clock
+        products: window.products
     }
 }

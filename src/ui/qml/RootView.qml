@@ -10,6 +10,9 @@ Item {
     id: root
     required property Diary diary
     required property Clock clock
+    // What the product forms share (lookups, label reading, camera); none in tests of screens
+    // that do not look products up.
+    property ProductServices products: null
 
     property int tab: 0
     property date selectedDate: clock.now
@@ -42,6 +45,7 @@ Item {
                 initialItem: DayView {
                     diary: root.diary
                     clock: root.clock
+                    products: root.products
                     date: root.selectedDate
                     onDateEdited: (date) => root.selectedDate = date
                 }
