@@ -1,9 +1,9 @@
 // Renders the app offscreen into a PNG for visual review:
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
-//              [--diary file.json] [--sheet add-meal|add-product]
+//              [--diary file.json] [--sheet add-meal|add-product|scanner]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
-// opens the add-meal sheet of the day screen: for lunch with the fifth recipe chosen, or in
-// product mode.
+// opens a sheet of the day screen: add-meal for lunch with the fifth recipe chosen, add-meal in
+// product mode, or the barcode scanner.
 
 #include "clock.h"
 #include "diary.h"
@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
     CameraAccess::chooseBackend();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    installQtTranslations(app);
 
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write"));
@@ -52,7 +53,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(
         {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
     parser.addOption({QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
-                      QStringLiteral("add-meal|add-product")});
+                      QStringLiteral("add-meal|add-product|scanner")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -84,7 +85,9 @@ int main(int argc, char* argv[]) {
     const QString sheet = parser.value(QStringLiteral("sheet"));
     if (QObject* day = window->findChild<QObject*>(QStringLiteral("dayScreen"));
         day && !sheet.isEmpty()) {
-        if (sheet == QStringLiteral("add-product")) {
+        if (sheet == QStringLiteral("scanner")) {
+            day->setProperty("showingScanner", true);
+        } else if (sheet == QStringLiteral("add-product")) {
             QMetaObject::invokeMethod(day, "enterProductByHand");
             QMetaObject::invokeMethod(day, "scannerClosed");
         } else {

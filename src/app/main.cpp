@@ -36,6 +36,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    installQtTranslations(app);
 
     // One app per data directory: a second start brings the running window to the front.
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

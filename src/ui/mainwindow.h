@@ -11,6 +11,10 @@
 
 // The app's window (Main.qml of the static QML module "Kostkladde"). Compiling it and
 // creating it are separate steps, so that the app can compile while the diary still loads.
+// Loads Qt's own German texts (the buttons of the file dialogs and the like) for the app's
+// lifetime; without the translation files installed, Qt's English texts stay.
+void installQtTranslations(QCoreApplication& app);
+
 class MainWindowComponent {
 public:
     // Lets `engine` find the static module, which lives under qrc:/ (Qt 6.4 does not look

@@ -1,9 +1,25 @@
 """Adding a meal: from a recipe with a number of portions, and from a product typed by hand;
 with an unreadable diary the sheet stays open and says why."""
 
+import os
+import struct
+import zlib
+
 import kkdrive
 
 RESTORE_FIRST = "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen."
+
+
+def blank_png(path, width=200, height=120):
+    """A white picture: a photo without any table on it."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\0" + b"\xff" * width * 3 for _ in range(height))
+    with open(path, "wb") as stream:
+        stream.write(b"\x89PNG\r\n\x1a\n"
+                     + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class AddMeal(kkdrive.AppTestCase):
@@ -65,6 +81,21 @@ class AddMeal(kkdrive.AppTestCase):
         self.assertEqual(entry["kcal"], 100)
         self.assertEqual(entry["quantity"], {"amount": 250, "unit": "g"})
         self.assertEqual(entry["source"], "Manuell")
+        self.assertEqual(app.stderr(), "")
+
+    def test_photo_picked_from_a_file_is_read(self):
+        app = self.start()
+        blank_png(os.path.join(app.home, "Etikett.png"))
+        self.open_sheet(app, 0)
+        app.press("Produkt", "push button")
+        app.press("Foto auswählen")
+        # The file dialog opens in the app's working folder.
+        dialog = app.find("Foto auswählen", "dialog")
+        app.click(app.find("Etikett.png", "label", within=dialog))
+        app.click(app.find("Öffnen", "push button", within=dialog))
+        app.wait_gone("Foto auswählen", "dialog")
+        app.find("Keine eindeutigen Werte erkannt. Fotografiere die Tabelle näher und bei "
+                 "gutem Licht.", "label")
         self.assertEqual(app.stderr(), "")
 
     def test_scanner_without_camera_leads_to_typing_the_product(self):

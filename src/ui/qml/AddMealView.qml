@@ -165,12 +165,9 @@ Page {
                     visible: screen.hasResult
                     horizontalPadding: 16
                     verticalPadding: 6
-                    contentItem: Button {
+                    contentItem: KkProminentButton {
                         objectName: "addRecipeButton"
                         text: "Zum Essensplan hinzufügen"
-                        highlighted: true
-                        font.capitalization: Font.MixedCase
-                        Accessible.name: text
                         onClicked: screen.addRecipe()
                     }
                 }

@@ -21,6 +21,7 @@ KkSheet {
     cancelText: "Schließen"
     confirmText: screen.manualEntryLabel
     confirmIcon: "keyboard"
+    confirmIconOnly: true
 
     BarcodeScannerScreen {
         id: screen
@@ -105,13 +106,10 @@ KkSheet {
                         wrapMode: Text.WordWrap
                     }
                 }
-                Button {
+                KkProminentButton {
                     objectName: "retryButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Erneut versuchen"
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
-                    Accessible.name: text
                     onClicked: screen.retry()
                 }
                 Button {

@@ -18,6 +18,8 @@ Popup {
     property string confirmText: ""
     // A bundled icon (icons/<name>.svg) shown beside the confirm text; none when empty.
     property string confirmIcon: ""
+    // Only the icon in the bar, as in a phone's toolbar; the text stays its accessible name.
+    property bool confirmIconOnly: false
     property bool confirmEnabled: true
     // The first page (a Component, an Item or a URL); the stack starts from it at each opening.
     property var initialItem: null
@@ -119,6 +121,10 @@ Popup {
                 visible: root.confirmText.length > 0 && stack.depth <= 1
                 text: root.confirmText
                 icon.source: root.confirmIcon ? Qt.resolvedUrl("../icons/" + root.confirmIcon + ".svg") : ""
+                display: root.confirmIconOnly && root.confirmIcon ? AbstractButton.IconOnly
+                                                                 : AbstractButton.TextBesideIcon
+                ToolTip.text: text
+                ToolTip.visible: root.confirmIconOnly && hovered
                 enabled: root.confirmEnabled
                 highlighted: true
                 font.capitalization: Font.MixedCase

@@ -132,6 +132,8 @@ Column {
             text: "Foto auswählen"
             flat: true
             font.capitalization: Font.MixedCase
+            icon.source: Qt.resolvedUrl("../icons/photo.svg")
+            icon.color: KostkladdeColors.accent
             enabled: root.fields.cameraButtonsEnabled
             Accessible.name: text
             onClicked: photoDialog.open()
@@ -275,12 +277,9 @@ Column {
             visible: root.fields.hasProduct
             horizontalPadding: 16
             verticalPadding: 6
-            contentItem: Button {
+            contentItem: KkProminentButton {
                 objectName: "useButton"
                 text: "Übernehmen"
-                highlighted: true
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
                 onClicked: root.fields.use()
             }
         }
