@@ -1,9 +1,11 @@
 // Renders the app offscreen into a PNG for visual review:
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
-//              [--diary file.json] [--sheet add-meal|add-product|scanner]
+//              [--diary file.json] [--sheet add-meal|add-product|scanner|recipe-editor]
+//              [--recipe N]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
 // opens a sheet of the day screen: add-meal for lunch with the fifth recipe chosen, add-meal in
-// product mode, or the barcode scanner.
+// product mode, or the barcode scanner; recipe-editor opens the recipe editor on the recipes
+// tab. --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
 
 #include "clock.h"
 #include "diary.h"
@@ -54,6 +56,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
     parser.addOption({QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
                       QStringLiteral("add-meal|add-product|scanner")});
+    parser.addOption({QStringLiteral("recipe"), QStringLiteral("Recipe to show (recipes tab)"),
+                      QStringLiteral("N")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -96,6 +100,29 @@ int main(int argc, char* argv[]) {
                 if (QObject* screen = window->findChild<QObject*>(QStringLiteral("addMealScreen")))
                     QMetaObject::invokeMethod(screen, "chooseRecipe", Q_ARG(int, 5));
             });
+        }
+    }
+
+    // The recipes tab: a recipe's page, and the editor for it or for a new recipe.
+    const bool recipeEditor = sheet == QStringLiteral("recipe-editor");
+    if (parser.isSet(QStringLiteral("recipe")) || recipeEditor) {
+        if (QObject* tabBar = window->findChild<QObject*>(QStringLiteral("tabBar")))
+            tabBar->setProperty("currentIndex", 2);
+        const qsizetype index = parser.value(QStringLiteral("recipe")).toInt();
+        if (QObject* list = window->findChild<QObject*>(QStringLiteral("recipesView"))) {
+            if (parser.isSet(QStringLiteral("recipe")) && index < diary.data().recipes.size()) {
+                QMetaObject::invokeMethod(list, "openRecipe",
+                                          Q_ARG(QVariant, diary.data().recipes[index].id));
+                if (recipeEditor)
+                    QTimer::singleShot(300, &app, [&window] {
+                        if (QObject* detail =
+                                window->findChild<QObject*>(QStringLiteral("recipeScreen")))
+                            detail->setProperty("editing", true);
+                    });
+            } else if (recipeEditor) {
+                if (QObject* screen = list->findChild<QObject*>(QStringLiteral("recipesScreen")))
+                    screen->setProperty("creating", true);
+            }
         }
     }
 

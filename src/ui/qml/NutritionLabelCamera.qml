@@ -65,30 +65,33 @@ Popup {
         id: folder
     }
 
-    CaptureSession {
-        camera: Camera {
-            id: camera
-            active: root.visible
-        }
-        imageCapture: ImageCapture {
-            id: capture
-            onImageSaved: (requestId, path) => {
-                if (shot.taking && requestId === shot.request)
-                    root.finish(PhotoFolder.fileUrl(path))
-            }
-            onErrorOccurred: (requestId, error, message) => {
-                if (shot.taking)
-                    root.finish("")
-            }
-        }
-        videoOutput: preview
-    }
-
     background: Rectangle {
         color: "black"
     }
 
     contentItem: Item {
+        // Inside the content item and before the preview, so that the session goes away
+        // before the preview it draws into: Qt 6.4 corrupts memory when a popup deletes
+        // its content item (and the preview) while the session still holds the output.
+        CaptureSession {
+            camera: Camera {
+                id: camera
+                active: root.visible
+            }
+            imageCapture: ImageCapture {
+                id: capture
+                onImageSaved: (requestId, path) => {
+                    if (shot.taking && requestId === shot.request)
+                        root.finish(PhotoFolder.fileUrl(path))
+                }
+                onErrorOccurred: (requestId, error, message) => {
+                    if (shot.taking)
+                        root.finish("")
+                }
+            }
+            videoOutput: preview
+        }
+
         VideoOutput {
             id: preview
             anchors.fill: parent

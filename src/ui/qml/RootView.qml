@@ -56,7 +56,12 @@ Item {
             }
             StackView {
                 objectName: "stack2"
-                initialItem: PlaceholderView { title: "Rezepte" }
+                initialItem: RecipesView {
+                    diary: root.diary
+                    clock: root.clock
+                    products: root.products
+                    date: root.selectedDate
+                }
             }
             StackView {
                 objectName: "stack3"

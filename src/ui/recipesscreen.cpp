@@ -1,0 +1,126 @@
+#include "recipesscreen.h"
+
+#include "numbers.h"
+#include "sharedrecipe.h"
+
+RecipesScreen::RecipesScreen(QObject* parent)
+    : QObject(parent), m_recipes(new RecipeListModel(this)) {
+    filter();
+}
+
+void RecipesScreen::setDiary(Diary* diary) {
+    if (m_diary == diary)
+        return;
+    if (m_diary)
+        disconnect(m_diary, nullptr, this, nullptr);
+    m_diary = diary;
+    if (m_diary)
+        connect(m_diary, &Diary::dataChanged, this, &RecipesScreen::reload);
+    Q_EMIT diaryChanged();
+    reload();
+}
+
+void RecipesScreen::setDate(const QDateTime& date) {
+    if (m_date == date)
+        return;
+    m_date = date;
+    Q_EMIT dateChanged();
+}
+
+void RecipesScreen::setSearch(const QString& text) {
+    if (m_search == text)
+        return;
+    m_search = text;
+    Q_EMIT searchChanged();
+    filter();
+}
+
+void RecipesScreen::setCreating(bool on) {
+    if (m_creating == on)
+        return;
+    m_creating = on;
+    Q_EMIT flagsChanged();
+}
+
+void RecipesScreen::setImporting(bool on) {
+    if (m_importing == on)
+        return;
+    m_importing = on;
+    Q_EMIT flagsChanged();
+}
+
+void RecipesScreen::setImported(bool on) {
+    if (m_imported == on)
+        return;
+    m_imported = on;
+    Q_EMIT flagsChanged();
+}
+
+QString RecipesScreen::emptyText() const {
+    return m_emptyText;
+}
+
+QString RecipesScreen::searchKey(QStringView text) {
+    // Simple case folding already turns "ẞ" into "ß"; full folding would write it "ss".
+    return text.toString()
+        .normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .replace(QChar(u'ß'), QStringLiteral("ss"));
+}
+
+void RecipesScreen::reload() {
+    m_listed.clear();
+    if (m_diary) {
+        const QList<Recipe>& recipes = m_diary->data().recipes;
+        m_listed.reserve(recipes.size());
+        for (const Recipe& recipe : recipes) {
+            const QString detail = number(recipe.perServing(), 0) +
+                                   QStringLiteral(" kcal pro Portion · ") + number(recipe.time, 0) +
+                                   QStringLiteral(" Min.");
+            m_listed.append({{recipe.id, recipe.name, detail}, searchKey(recipe.name)});
+        }
+    }
+    filter();
+}
+
+void RecipesScreen::filter() {
+    const QString key = searchKey(m_search);
+    QList<RecipeRow> rows;
+    rows.reserve(m_listed.size());
+    for (const Listed& listed : std::as_const(m_listed))
+        if (key.isEmpty() || listed.key.contains(key))
+            rows.append(listed.row);
+    m_recipes->setRows(std::move(rows));
+
+    QString empty;
+    if (m_recipes->rowCount() == 0)
+        empty = m_search.isEmpty() ? QStringLiteral("Lege dein erstes Rezept an.")
+                                   : QStringLiteral("Keine passenden Rezepte.");
+    if (empty != m_emptyText) {
+        m_emptyText = empty;
+        Q_EMIT emptyTextChanged();
+    }
+}
+
+bool RecipesScreen::importFile(const QUrl& file) {
+    setImporting(false);
+    if (!m_diary)
+        return false;
+    // The desktop's file picker hands over local files only; anything else cannot be opened.
+    if (!file.isLocalFile()) {
+        m_diary->setError(QStringLiteral("Die Datei konnte nicht gelesen werden: Sie liegt "
+                                         "nicht auf diesem Gerät."));
+        return false;
+    }
+    const std::expected<Recipe, AppError> recipe = SharedRecipe::read(file.toLocalFile());
+    if (!recipe) {
+        m_diary->setError(recipe.error().message);
+        return false;
+    }
+    // An unreadable store refuses the change with its own message.
+    if (!m_diary->change([&](Backup& data) { data.recipes.append(*recipe); }))
+        return false;
+    setSearch(QString());
+    setImported(true);
+    return true;
+}
