@@ -25,7 +25,7 @@ class Recipes(kkdrive.AppTestCase):
                 app.all("Name der Zutat", "text", showing=False)),
             "a second ingredient")
         app.scroll_to("Zutat hinzufügen", "push button")
-        app.type_into(second, "Tomatensoße")
+        app.type_into(second, "Tomatensauce")
         amounts = app.all("Menge in g oder ml", "text")
         app.type_into(amounts[-1], "200")
         energies = app.all("kcal pro 100 g oder ml", "text")
@@ -36,7 +36,7 @@ class Recipes(kkdrive.AppTestCase):
         document = app.wait_for_diary(lambda d: recipe_named(d, "Nudelauflauf") and d,
                                       "the recipe in the file")
         recipe = recipe_named(document, "Nudelauflauf")
-        self.assertEqual([i["name"] for i in recipe["ingredients"]], ["Nudeln", "Tomatensoße"])
+        self.assertEqual([i["name"] for i in recipe["ingredients"]], ["Nudeln", "Tomatensauce"])
         self.assertEqual(recipe["servings"], 1)
 
         app.type_into(app.find("Rezepte suchen", "text"), "NUDEL")
