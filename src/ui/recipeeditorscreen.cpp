@@ -53,34 +53,30 @@ void RecipeEditorScreen::update(RecipeDraft next) {
     Q_EMIT draftChanged();
 }
 
-void RecipeEditorScreen::setName(const QString& text) {
+void RecipeEditorScreen::setText(QString RecipeDraft::*field, const QString& text) {
     RecipeDraft next = m_draft;
-    next.name = text;
+    next.*field = text;
     update(std::move(next));
+}
+
+void RecipeEditorScreen::setName(const QString& text) {
+    setText(&RecipeDraft::name, text);
 }
 
 void RecipeEditorScreen::setServings(const QString& text) {
-    RecipeDraft next = m_draft;
-    next.servings = text;
-    update(std::move(next));
+    setText(&RecipeDraft::servings, text);
 }
 
 void RecipeEditorScreen::setTime(const QString& text) {
-    RecipeDraft next = m_draft;
-    next.time = text;
-    update(std::move(next));
+    setText(&RecipeDraft::time, text);
 }
 
 void RecipeEditorScreen::setTag(const QString& text) {
-    RecipeDraft next = m_draft;
-    next.tag = text;
-    update(std::move(next));
+    setText(&RecipeDraft::tag, text);
 }
 
 void RecipeEditorScreen::setSteps(const QString& text) {
-    RecipeDraft next = m_draft;
-    next.steps = text;
-    update(std::move(next));
+    setText(&RecipeDraft::steps, text);
 }
 
 void RecipeEditorScreen::setFindingProduct(bool on) {

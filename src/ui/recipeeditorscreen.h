@@ -118,6 +118,8 @@ Q_SIGNALS:
 private:
     // Replaces the input, updates the rows and the derived values.
     void update(RecipeDraft next);
+    // One typed text of the recipe (name, portions, minutes, category or steps) changed.
+    void setText(QString RecipeDraft::*field, const QString& text);
     // Applies `edit` to the ingredient row with id `id`.
     template <typename Edit> void editIngredient(const QString& id, Edit edit);
 

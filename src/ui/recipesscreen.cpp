@@ -69,16 +69,19 @@ QString RecipesScreen::searchKey(QStringView text) {
 }
 
 void RecipesScreen::reload() {
+    // A change of entries, profile or weight log leaves the recipe list shared with the one
+    // listed: nothing to remake (a tick on the day screen must not pay for 1,000 rows).
+    const QList<Recipe> recipes = m_diary ? m_diary->data().recipes : QList<Recipe>();
+    if (recipes.isSharedWith(m_source) && !recipes.isEmpty())
+        return;
+    m_source = recipes;
     m_listed.clear();
-    if (m_diary) {
-        const QList<Recipe>& recipes = m_diary->data().recipes;
-        m_listed.reserve(recipes.size());
-        for (const Recipe& recipe : recipes) {
-            const QString detail = number(recipe.perServing(), 0) +
-                                   QStringLiteral(" kcal pro Portion · ") + number(recipe.time, 0) +
-                                   QStringLiteral(" Min.");
-            m_listed.append({{recipe.id, recipe.name, detail}, searchKey(recipe.name)});
-        }
+    m_listed.reserve(recipes.size());
+    for (const Recipe& recipe : recipes) {
+        const QString detail = number(recipe.perServing(), 0) +
+                               QStringLiteral(" kcal pro Portion · ") + number(recipe.time, 0) +
+                               QStringLiteral(" Min.");
+        m_listed.append({{recipe.id, recipe.name, detail}, searchKey(recipe.name)});
     }
     filter();
 }

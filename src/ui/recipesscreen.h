@@ -79,6 +79,7 @@ private:
     bool m_creating = false;
     bool m_importing = false;
     bool m_imported = false;
+    QList<Recipe> m_source; // the store's recipes as last listed
     QList<Listed> m_listed;
     RecipeListModel* m_recipes;
     QString m_emptyText;
