@@ -1,5 +1,6 @@
 #include "addmealscreen.h"
 
+#include "follow.h"
 #include "ids.h"
 #include "meals.h"
 #include "numbers.h"
@@ -11,16 +12,12 @@
 AddMealScreen::AddMealScreen(QObject* parent) : QObject(parent) {}
 
 void AddMealScreen::setDiary(Diary* diary) {
-    if (m_diary == diary)
+    const auto reload = [this] {
+        Q_EMIT recipesChanged();
+        recompute();
+    };
+    if (!follow(m_diary, diary, this, &Diary::dataChanged, reload))
         return;
-    if (m_diary)
-        disconnect(m_dataConnection);
-    m_diary = diary;
-    if (m_diary)
-        m_dataConnection = connect(m_diary, &Diary::dataChanged, this, [this] {
-            Q_EMIT recipesChanged();
-            recompute();
-        });
     Q_EMIT diaryChanged();
     Q_EMIT recipesChanged();
     recompute();

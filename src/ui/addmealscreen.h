@@ -116,5 +116,4 @@ private:
     QString m_portions = QStringLiteral("1");
     bool m_eaten = false;
     std::optional<Result> m_result;
-    QMetaObject::Connection m_dataConnection;
 };

@@ -1,5 +1,6 @@
 #include "recipescreen.h"
 
+#include "follow.h"
 #include "friendssession.h"
 #include "numbers.h"
 #include "sharedrecipe.h"
@@ -13,13 +14,8 @@ RecipeScreen::RecipeScreen(QObject* parent)
       m_friendsConfigured(FriendsSession::endpointFromResources().has_value()) {}
 
 void RecipeScreen::setDiary(Diary* diary) {
-    if (m_diary == diary)
+    if (!follow(m_diary, diary, this, &Diary::dataChanged, &RecipeScreen::refresh))
         return;
-    if (m_diary)
-        disconnect(m_diary, nullptr, this, nullptr);
-    m_diary = diary;
-    if (m_diary)
-        connect(m_diary, &Diary::dataChanged, this, &RecipeScreen::refresh);
     Q_EMIT diaryChanged();
     refresh();
 }

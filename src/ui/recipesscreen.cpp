@@ -1,5 +1,6 @@
 #include "recipesscreen.h"
 
+#include "follow.h"
 #include "numbers.h"
 #include "sharedrecipe.h"
 
@@ -9,13 +10,8 @@ RecipesScreen::RecipesScreen(QObject* parent)
 }
 
 void RecipesScreen::setDiary(Diary* diary) {
-    if (m_diary == diary)
+    if (!follow(m_diary, diary, this, &Diary::dataChanged, &RecipesScreen::reload))
         return;
-    if (m_diary)
-        disconnect(m_diary, nullptr, this, nullptr);
-    m_diary = diary;
-    if (m_diary)
-        connect(m_diary, &Diary::dataChanged, this, &RecipesScreen::reload);
     Q_EMIT diaryChanged();
     reload();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+// Points a screen's `source` (its store or clock) at `next` and moves the screen's connection
+// of `signal` to `handler` from the old source to the new one. False when `next` is already
+// the source: then nothing changed.
+template <typename Source, typename Screen, typename Signal, typename Handler>
+bool follow(QPointer<Source>& source, Source* next, Screen* screen, Signal signal,
+            Handler handler) {
+    if (source == next)
+        return false;
+    if (source)
+        QObject::disconnect(source, signal, screen, nullptr);
+    source = next;
+    if (source)
+        QObject::connect(source, signal, screen, handler);
+    return true;
+}
