@@ -7,12 +7,20 @@
 // growth shows as a constant rate, the ratios between the sizes, and whether the largest
 // stays under its goal; a missed goal does not fail the run. For comparison it also times the
 // bare scan that any shopping list must do: counting the planned entries of the range.
+// Last, the sheet's logic on a fully planned week (every entry of the last week planned):
+// opening the sheet (the list and its rows) and the recomputation after a change of the
+// store, apart from the file write.
 
+#include "benchutil.h"
+#include "diary.h"
 #include "largediary.h"
 #include "shoppinglist.h"
+#include "shoppinglistscreen.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
 #include <chrono>
@@ -91,7 +99,41 @@ struct Row {
 
 } // namespace
 
+// The sheet on the last week of the largest diary with every entry of that week planned.
+void measureSheet(int runs) {
+    Backup backup = largeDiary();
+    const ShoppingSelection week{backup.shoppingList->start, backup.shoppingList->end, {}};
+    qsizetype planned = 0;
+    for (MealEntry& entry : backup.entries)
+        if (entry.date >= week.start && entry.date <= week.end) {
+            entry.eaten = false;
+            ++planned;
+        }
+    backup.shoppingList = week;
+    QTemporaryDir root;
+    Diary diary(root.filePath(QStringLiteral("Diary.json")),
+                Diary::Loaded{std::move(backup), false, std::nullopt, QString()});
+
+    // Opening: a new screen computes the list and fills its rows.
+    const double openMs = medianMs(runs, [&] {
+        ShoppingListScreen screen;
+        screen.setDiary(&diary);
+    });
+    ShoppingListScreen screen;
+    screen.setDiary(&diary);
+    // After a change (a tick, or an entry changed elsewhere) the store publishes its data and
+    // the screen recomputes the list and updates its rows; the file write is left out.
+    const double changeMs = medianMs(runs, [&] { Q_EMIT diary.dataChanged(); });
+    std::printf("\nThe sheet on a fully planned week (%lld planned entries, %lld lines)\n"
+                "  opening (list and rows)          %8.3f ms  (goal under %.0f ms)  %s\n"
+                "  recompute after a change         %8.3f ms  (goal under %.0f ms)  %s\n",
+                (long long)planned, (long long)screen.list().items.size(), openMs, goalMs,
+                openMs < goalMs ? "PASS" : "MISS", changeMs, goalMs,
+                changeMs < goalMs ? "PASS" : "MISS");
+}
+
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     int runs = 101;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
@@ -146,5 +188,6 @@ int main(int argc, char** argv) {
         std::printf("  %s  %-11s %8.3f ms  (goal under %.0f ms)\n", met ? "PASS" : "MISS",
                     weekNames[w], rows[0].ms[w], goalMs);
     }
+    measureSheet(runs);
     return 0;
 }

@@ -1,11 +1,13 @@
 // Renders the app offscreen into a PNG for visual review:
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
-//              [--diary file.json] [--sheet add-meal|add-product|scanner|recipe-editor]
+//              [--diary file.json]
+//              [--sheet add-meal|add-product|scanner|repeat|shopping|recipe-editor]
 //              [--recipe N]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
 // opens a sheet of the day screen: add-meal for lunch with the fifth recipe chosen, add-meal in
-// product mode, or the barcode scanner; recipe-editor opens the recipe editor on the recipes
-// tab. --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
+// product mode, the barcode scanner, the previous day's meals to repeat (repeat) or the
+// shopping list (shopping); recipe-editor opens the recipe editor on the recipes tab.
+// --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
 
 #include "clock.h"
 #include "diary.h"
@@ -54,8 +56,9 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("now"), QStringLiteral("The current moment"), QStringLiteral("ISO date")});
     parser.addOption(
         {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
-                      QStringLiteral("add-meal|add-product|scanner")});
+    parser.addOption(
+        {QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
+         QStringLiteral("add-meal|add-product|scanner|repeat|shopping|recipe-editor")});
     parser.addOption({QStringLiteral("recipe"), QStringLiteral("Recipe to show (recipes tab)"),
                       QStringLiteral("N")});
     parser.process(app);
@@ -91,6 +94,10 @@ int main(int argc, char* argv[]) {
         day && !sheet.isEmpty()) {
         if (sheet == QStringLiteral("scanner")) {
             day->setProperty("showingScanner", true);
+        } else if (sheet == QStringLiteral("repeat")) {
+            day->setProperty("showingRepeat", true);
+        } else if (sheet == QStringLiteral("shopping")) {
+            day->setProperty("showingShopping", true);
         } else if (sheet == QStringLiteral("add-product")) {
             QMetaObject::invokeMethod(day, "enterProductByHand");
             QMetaObject::invokeMethod(day, "scannerClosed");

@@ -159,6 +159,10 @@ Diary::EatenNutrition Diary::eatenNutrition(const DayKey& day) const {
     for (const MealEntry& entry : m_data.entries)
         if (entry.eaten && entry.date == day)
             tables.append(entry.nutrition);
+    return eatenNutrition(tables);
+}
+
+Diary::EatenNutrition Diary::eatenNutrition(const QList<std::optional<NutrientMap>>& tables) {
     EatenNutrition result{Nutrient::total(tables, false), false};
     if (result.values.isEmpty())
         return result;

@@ -71,6 +71,9 @@ public:
     // kcal eaten on `day`.
     double eaten(const DayKey& day) const;
     EatenNutrition eatenNutrition(const DayKey& day) const;
+    // The same for the nutrient tables of a day's eaten entries, for screens that already
+    // hold that day's entries.
+    static EatenNutrition eatenNutrition(const QList<std::optional<NutrientMap>>& tables);
 
     // Reads and validates a backup file the user picked, as DiaryDocument::read() does,
     // without changing the store.

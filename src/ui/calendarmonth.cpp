@@ -51,23 +51,48 @@ void CalendarMonth::setMaximumDate(const QDateTime& date) {
     rebuild();
 }
 
+void CalendarMonth::showSelected(const QDateTime& date) {
+    const bool sameMonth =
+        date.isValid() && m_date.isValid() && keyOf(date).first(7) == keyOf(m_date).first(7);
+    const bool monthChanged = !sameMonth && date != m_date;
+    if (!monthChanged && date == m_selected) {
+        m_date = date;
+        return;
+    }
+    m_date = date;
+    m_selected = date;
+    rebuild();
+    if (monthChanged)
+        Q_EMIT dateChanged();
+}
+
 void CalendarMonth::rebuild() {
     m_cells.clear();
     if (m_date.isValid()) {
-        const DayKey today = keyOf(m_today);
-        const DayKey selected = keyOf(m_selected);
-        const QList<std::optional<QDateTime>> days = Dates::monthCells(m_date);
+        // The device's zone is looked up once for the whole grid (each look-up asks the
+        // system).
+        const QTimeZone zone = Dates::deviceZone();
+        const auto keyIn = [&](const QDateTime& date) {
+            return date.isValid() ? Dates::key(date, zone) : DayKey();
+        };
+        const DayKey today = keyIn(m_today);
+        const DayKey selected = keyIn(m_selected);
+        const DayKey minimum = keyIn(m_minimum);
+        const DayKey maximum = keyIn(m_maximum);
+        const QList<std::optional<QDateTime>> days = Dates::monthCells(m_date, zone);
         m_cells.reserve(days.size());
         for (const std::optional<QDateTime>& day : days) {
             Cell cell;
             if (day) {
                 cell.date = *day;
-                cell.key = Dates::key(*day);
+                cell.key = Dates::key(*day, zone);
                 // The day of the month is the last two digits of the key.
                 cell.day = cell.key.right(2).toInt();
                 cell.isToday = cell.key == today;
                 cell.isSelected = cell.key == selected;
-                cell.enabled = isSelectable(*day);
+                // As isSelectable(), with the bounds' keys taken once.
+                cell.enabled = (minimum.isEmpty() || cell.key >= minimum) &&
+                               (maximum.isEmpty() || cell.key <= maximum);
             }
             m_cells.append(cell);
         }

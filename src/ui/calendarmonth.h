@@ -65,6 +65,10 @@ public:
     bool hasPrevious() const;
     bool hasNext() const;
 
+    // Shows the month of `date` with its day selected: setDate() and setSelectedDate() in one
+    // step, with one rebuild of the cells.
+    void showSelected(const QDateTime& date);
+
     // Shows the month before (after) the current one.
     Q_INVOKABLE void showPrevious() { shift(-1); }
     Q_INVOKABLE void showNext() { shift(1); }

@@ -1,5 +1,6 @@
 #include "dayscreen.h"
 
+#include "follow.h"
 #include "meals.h"
 #include "numbers.h"
 
@@ -13,25 +14,15 @@ DayScreen::DayScreen(QObject* parent) : QObject(parent) {
 }
 
 void DayScreen::setDiary(Diary* diary) {
-    if (m_diary == diary)
+    if (!follow(m_diary, diary, this, &Diary::dataChanged, &DayScreen::refresh))
         return;
-    if (m_diary)
-        disconnect(m_diary, nullptr, this, nullptr);
-    m_diary = diary;
-    if (m_diary)
-        connect(m_diary, &Diary::dataChanged, this, &DayScreen::refresh);
     Q_EMIT diaryChanged();
     refresh();
 }
 
 void DayScreen::setClock(Clock* clock) {
-    if (m_clock == clock)
+    if (!follow(m_clock, clock, this, &Clock::dayChanged, &DayScreen::changed))
         return;
-    if (m_clock)
-        disconnect(m_clock, nullptr, this, nullptr);
-    m_clock = clock;
-    if (m_clock)
-        connect(m_clock, &Clock::dayChanged, this, &DayScreen::changed);
     // Only the texts that compare with today change; the day's entries stay.
     Q_EMIT clockChanged();
     Q_EMIT changed();
@@ -198,6 +189,14 @@ QList<MealEntry> DayScreen::previousDayEntries() const {
         if (entry.date == day)
             result.append(entry);
     return result;
+}
+
+RepeatInput DayScreen::repeatInput() const {
+    RepeatInput input;
+    input.date = dayKey();
+    input.source = previousDay().value_or(QDateTime());
+    input.entries = previousDayEntries();
+    return input;
 }
 
 void DayScreen::addMeal(int meal) {

@@ -4,6 +4,7 @@
 #include "daysectionmodel.h"
 #include "diary.h"
 #include "entrydraft.h"
+#include "repeatmealscreen.h"
 
 #include <QObject>
 #include <QPointer>
@@ -94,6 +95,9 @@ public:
     std::optional<QDateTime> previousDay() const;
     QList<MealEntry> previousDayEntries() const;
     Q_INVOKABLE QString previousDayKey() const;
+    // What the repeat sheet takes when it opens: the shown day's key, the previous day and its
+    // entries.
+    Q_INVOKABLE RepeatInput repeatInput() const;
 
     // Sheets.
     bool hasDraft() const { return m_draft.has_value(); }

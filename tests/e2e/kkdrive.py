@@ -220,7 +220,7 @@ class Session:
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
-def _text_of(accessible):
+def text_of(accessible):
     """The text an editable text object holds."""
     accessible.clear_cache()
     text = accessible.queryText()
@@ -308,11 +308,15 @@ class App:
         for name in ("QT_QUICK_BACKEND", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                      "KK_QUIT_AFTER_FIRST_FRAME"):
             env.pop(name, None)
-        self.binary = binary
+        # The app runs in its own home folder: a relative path names the caller's file.
+        self.binary = os.path.abspath(binary)
         self.env = env
+        self._launch()
+
+    def _launch(self):
         with open(self.stderr_path, "wb") as stderr:
             # As ./scripts/run starts it: no arguments.
-            self.process = subprocess.Popen([binary], env=env, cwd=self.home,
+            self.process = subprocess.Popen([self.binary], env=self.env, cwd=self.home,
                                             stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=stderr,
                                             preexec_fn=_die_with_parent)
@@ -492,7 +496,7 @@ class App:
                         f"the field “{field.get_name()}” to take the focus")
         self.key("ctrl+a")
         self.session.xdotool("type", "--delay", "40", "--", text)
-        self.wait_until(lambda: _text_of(field) == text,
+        self.wait_until(lambda: text_of(field) == text,
                         f"the field “{field.get_name()}” to read “{text}”")
 
     def start_again(self, timeout=TIMEOUT):
@@ -532,6 +536,11 @@ class App:
     def stop(self):
         """Ends the app; its files stay until remove()."""
         _stop(self.process)
+
+    def restart(self):
+        """Ends the app and starts it again on the same data, as a person reopens it."""
+        self.stop()
+        self._launch()
 
     def remove(self):
         self.stop()

@@ -273,18 +273,43 @@ Page {
         }
     }
     KkSheet {
+        id: repeatSheet
         objectName: "repeatSheet"
         title: "Vortag"
         readonly property bool wanted: screen.showingRepeat
+        // The sheet's first page; its state decides the confirm place.
+        readonly property var view: stack.depth > 0 ? stack.get(0) : null
+        confirmText: view && view.hasEntries ? "Übernehmen" : ""
+        confirmEnabled: view ? view.canTakeOver : false
+        onConfirmed: if (view) view.takeOver()
         onWantedChanged: wanted ? open() : close()
         onReset: screen.showingRepeat = false
+        initialItem: Component {
+            RepeatMealView {
+                diary: page.diary
+                // Taken once: entries added meanwhile show at the next opening.
+                input: screen.repeatInput()
+                onDone: repeatSheet.close()
+            }
+        }
     }
     KkSheet {
+        id: shoppingSheet
         objectName: "shoppingSheet"
         title: "Einkaufsliste"
+        cancelText: ""
+        confirmText: "Fertig"
         readonly property bool wanted: screen.showingShopping
+        onConfirmed: close()
         onWantedChanged: wanted ? open() : close()
         onReset: screen.showingShopping = false
+        initialItem: Component {
+            ShoppingListView {
+                diary: page.diary
+                clock: page.clock
+                date: screen.date
+            }
+        }
     }
     // The scanner of the title bar: a code (or the wish to type it) opens the add-meal sheet
     // in product mode once the scanner has closed.

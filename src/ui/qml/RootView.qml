@@ -52,7 +52,13 @@ Item {
             }
             StackView {
                 objectName: "stack1"
-                initialItem: PlaceholderView { title: "Kalender" }
+                initialItem: MealCalendarView {
+                    diary: root.diary
+                    clock: root.clock
+                    date: root.selectedDate
+                    onDateEdited: (date) => root.selectedDate = date
+                    onShowDay: root.tab = 0
+                }
             }
             StackView {
                 objectName: "stack2"
