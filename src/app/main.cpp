@@ -5,6 +5,7 @@
 #include "diary.h"
 #include "labelreader.h"
 #include "mainwindow.h"
+#include "networkthreads.h"
 #include "numbers.h"
 #include "productservices.h"
 #include "singleinstance.h"
@@ -70,7 +71,11 @@ int main(int argc, char* argv[]) {
     if (const QString now = environment.value(QStringLiteral("KK_NOW")); !now.isEmpty())
         clock.setFixedNow(QDateTime::fromString(now, Qt::ISODate));
 
-    // Product lookups, label reading and the camera, shared by every product form.
+    // Product lookups, label reading and the camera, shared by every product form. The guard
+    // is destroyed after the manager: main returns once the manager's thread has ended.
+    const struct NetworkThreadsEnded {
+        ~NetworkThreadsEnded() { waitForNetworkThreads(); }
+    } networkThreadsEnded;
     QNetworkAccessManager network;
     ProductServices products(&network, &labelReader, CameraAccess::system());
 

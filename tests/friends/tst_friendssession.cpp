@@ -2,6 +2,7 @@
 #include "fakecredentialstore.h"
 #include "friendsserver.h"
 #include "friendssession.h"
+#include "networkthreads.h"
 #include "sharedrecipe.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ class TestFriendsSession : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
 
     void parseEndpoint_data();
     void parseEndpoint();
@@ -188,6 +190,11 @@ void TestFriendsSession::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     m_certificate = TestCertificate::make(m_certificates.path());
     QVERIFY2(m_certificate.isValid(), "openssl could not make a test certificate");
+}
+
+// The sessions' network threads end before the process does (see waitForNetworkThreads).
+void TestFriendsSession::cleanupTestCase() {
+    QVERIFY(waitForNetworkThreads());
 }
 
 void TestFriendsSession::parseEndpoint_data() {

@@ -1,4 +1,5 @@
 #include "httpsserver.h"
+#include "networkthreads.h"
 #include "productlookup.h"
 
 #include <QDirIterator>
@@ -105,6 +106,12 @@ private Q_SLOTS:
         m_server->requests.clear();
         // A fresh manager per test: no connection or TLS session carries over.
         m_network = std::make_unique<QNetworkAccessManager>();
+    }
+
+    // The managers' threads end before the process does (see waitForNetworkThreads).
+    void cleanupTestCase() {
+        m_network.reset();
+        QVERIFY(waitForNetworkThreads());
     }
 
     void isValidBarcode_data() {

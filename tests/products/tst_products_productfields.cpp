@@ -1,6 +1,7 @@
 #include "httpsserver.h"
 #include "labelimages.h"
 #include "labelreader.h"
+#include "networkthreads.h"
 #include "productfields.h"
 
 #include <QJsonDocument>
@@ -115,6 +116,12 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_services.reset(); }
+
+    // The managers' threads end before the process does (see waitForNetworkThreads).
+    void cleanupTestCase() {
+        m_network.reset();
+        QVERIFY(waitForNetworkThreads());
+    }
 
     void initialState() {
         const auto fields = form();
