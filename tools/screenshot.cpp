@@ -2,12 +2,13 @@
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
 //              [--diary file.json]
 //              [--sheet add-meal|add-product|scanner|repeat|shopping|recipe-editor]
-//              [--recipe N]
+//              [--recipe N] [--push weight]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
 // opens a sheet of the day screen: add-meal for lunch with the fifth recipe chosen, add-meal in
 // product mode, the barcode scanner, the previous day's meals to repeat (repeat) or the
 // shopping list (shopping); recipe-editor opens the recipe editor on the recipes tab.
 // --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
+// --push weight opens the weight log on the profile tab, on top of the tab's first page.
 
 #include "clock.h"
 #include "diary.h"
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -61,6 +65,8 @@ int main(int argc, char* argv[]) {
          QStringLiteral("add-meal|add-product|scanner|repeat|shopping|recipe-editor")});
     parser.addOption({QStringLiteral("recipe"), QStringLiteral("Recipe to show (recipes tab)"),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("push"), QStringLiteral("Page to open on the profile tab"),
+                      QStringLiteral("weight")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -133,8 +139,38 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The profile tab: a page pushed onto its stack, whatever the tab's first page is.
+    const bool pushed = parser.value(QStringLiteral("push")) == QStringLiteral("weight");
+    if (pushed) {
+        if (QObject* tabBar = window->findChild<QObject*>(QStringLiteral("tabBar")))
+            tabBar->setProperty("currentIndex", 3);
+        QObject* stack = window->findChild<QObject*>(QStringLiteral("stack3"));
+        auto* page = new QQmlComponent(
+            &engine, QUrl(QStringLiteral("qrc:/Kostkladde/qml/WeightView.qml")), &app);
+        for (const QQmlError& error : page->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        if (stack && page->isReady()) {
+            // StackView.push takes its arguments as JavaScript values only.
+            auto* scope = new QQmlContext(qmlContext(stack), &app);
+            scope->setContextProperty(QStringLiteral("pushedPage"), page);
+            scope->setContextProperty(QStringLiteral("pushedDiary"), &diary);
+            scope->setContextProperty(QStringLiteral("pushedClock"), &clock);
+            // Without the push transition, so that the page stands still when grabbed.
+            const QMetaObject* type = stack->metaObject();
+            const int immediate =
+                type->enumerator(type->indexOfEnumerator("Operation")).keyToValue("Immediate");
+            QQmlExpression push(scope, stack,
+                                QStringLiteral("push(pushedPage, { diary: pushedDiary, clock: "
+                                               "pushedClock }, %1)")
+                                    .arg(immediate));
+            push.evaluate();
+            if (push.hasError())
+                std::fprintf(stderr, "%s\n", qPrintable(push.error().toString()));
+        }
+    }
+
     // Let the layout settle, then grab.
-    QTimer::singleShot(sheet.isEmpty() ? 500 : 900, &app, [&] {
+    QTimer::singleShot(sheet.isEmpty() && !pushed ? 500 : 900, &app, [&] {
         const QImage image = window->grabWindow();
         const QString out = parser.positionalArguments().first();
         if (!image.save(out)) {

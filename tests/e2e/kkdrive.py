@@ -477,12 +477,14 @@ class App:
         the window; returns it."""
         window = extents(self.find("Kostkladde", "frame"))
         x, y = extents(over).centre if over is not None else window.centre
+        # The tab bar covers the foot of the window: a control behind it cannot be pressed.
+        tab_bars = self.all(role="page tab list")
+        bottom = min([window.y + window.height] + [extents(bar).y for bar in tab_bars])
 
         def probe():
             for candidate in self.all(name, role):
                 box = extents(candidate)
-                if box.height > 0 and box.y >= window.y and \
-                        box.y + box.height <= window.y + window.height:
+                if box.height > 0 and box.y >= window.y and box.y + box.height <= bottom:
                     return candidate
             self.session.xdotool("mousemove", x, y, "click", "5")
             return None

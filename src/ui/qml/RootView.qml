@@ -71,7 +71,10 @@ Item {
             }
             StackView {
                 objectName: "stack3"
-                initialItem: PlaceholderView { title: "Profil" }
+                initialItem: ProfileView {
+                    diary: root.diary
+                    clock: root.clock
+                }
             }
             StackView {
                 objectName: "stack4"
