@@ -15,12 +15,15 @@ bool sameHttpsOrigin(const QUrl& a, const QUrl& b) {
 // Whether the reply ended with an HTTP answer (possibly an error status) rather than a
 // failure of the transfer (connection, TLS, protocol, time-out, abort).
 bool isHttpAnswer(const QNetworkReply& reply) {
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
         return false;
     const int error = reply.error();
-    // 201–299: the server refused the content (4xx); 401–499: the server failed (5xx).
+    // 201–299: the server refused the content (4xx); 401–499: the server failed (5xx). A 400
+    // answer is reported as an invalid protocol operation.
     return error == QNetworkReply::NoError || (error >= 201 && error <= 299) ||
-           (error >= 401 && error <= 499);
+           (error >= 401 && error <= 499) ||
+           (error == QNetworkReply::ProtocolInvalidOperationError && status.toInt() == 400);
 }
 
 // Aborts `reply` once control is back in the event loop, not from within one of its own

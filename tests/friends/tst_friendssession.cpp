@@ -418,6 +418,11 @@ void TestFriendsSession::failures_data() {
     QTest::newRow("401 with message") << 401 << QByteArray(R"({"error":"Unbekannter Schlüssel."})")
                                       << QByteArray() << true << "Unbekannter Schlüssel.";
     QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray() << true << unreachable;
+    // Qt reports a 400 as an invalid protocol operation; it is still the service's answer.
+    QTest::newRow("400 with message") << 400 << QByteArray(R"({"error":"Ungültige Anfrage."})")
+                                      << QByteArray() << false << "Ungültige Anfrage.";
+    QTest::newRow("409 with message") << 409 << QByteArray(R"({"error":"Schon befreundet."})")
+                                      << QByteArray() << false << "Schon befreundet.";
     QTest::newRow("403 with other members")
         << 403 << QByteArray(R"({"error":"Nein.","code":7})") << QByteArray() << false << "Nein.";
     QTest::newRow("404 error not a text")
