@@ -4,9 +4,15 @@ import kkdrive
 from kkdrive import has_state
 
 TABS = ["Mein Tag", "Kalender", "Rezepte", "Profil", "Freunde"]
+# The title each tab's first screen shows.
+TITLES = {"Mein Tag": "Mein Tag", "Kalender": "Kalender", "Rezepte": "Rezepte",
+          "Profil": "Mein Profil", "Freunde": "Freunde"}
 
 
 class Navigation(kkdrive.AppTestCase):
+    def titles(self, app):
+        return set(app.names("label")) | set(app.names("heading"))
+
     def test_tabs_show_their_screens_after_a_quiet_start(self):
         app = self.start()
         # A first start (no diary file yet) prints no warnings.
@@ -15,11 +21,12 @@ class Navigation(kkdrive.AppTestCase):
         for title in TABS[1:] + TABS[:1]:
             with self.subTest(tab=title):
                 app.click(app.tab(title))
-                app.find(title, "label")
+                # A title bar's text, or a screen's title marked as a heading.
+                app.wait_until(lambda: TITLES[title] in self.titles(app),
+                               f"the title “{TITLES[title]}”")
                 app.wait_until(lambda: has_state(app.tab(title), "checked"),
                                f"the tab button “{title}” to be selected")
-                shown = set(app.names("label"))
-                self.assertEqual(shown & set(TABS), {title})
+                self.assertEqual(self.titles(app) & set(TITLES.values()), {TITLES[title]})
         self.assertEqual(app.stderr(), "")
 
     def test_add_meal_sheet_opens_and_closes(self):
