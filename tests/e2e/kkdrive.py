@@ -28,8 +28,9 @@ DATA = os.path.join(HERE, "data")
 NOW = "2024-03-05T12:00:00"
 
 # How long a wait may take before a test fails. Generous: a busy machine slows the app
-# start (QML compilation) by seconds; the waits end as soon as the state is there.
-TIMEOUT = 20.0
+# start (QML compilation) and the accessibility answers of a newly shown page by many seconds
+# when the tests run beside the fuzzers; the waits end as soon as the state is there.
+TIMEOUT = 40.0
 POLL = 0.05
 
 _libc = ctypes.CDLL(None, use_errno=True)
