@@ -23,6 +23,7 @@ const QString setUpFirst = u"Richte zuerst dein Freunde-Profil ein."_s;
 const QString unknownPath = u"Diese Adresse gibt es beim Freunde-Dienst nicht."_s;
 const QString wrongMethod = u"Diese Anfrage ist hier nicht möglich."_s;
 const QString tooLarge = u"Die Anfrage ist zu groß."_s;
+const QString unreadable = u"Die Anfrage ist unlesbar."_s;
 const QString notJson = u"Die Anfrage muss JSON enthalten."_s;
 const QString unavailable =
     u"Der Freunde-Dienst hat gerade ein Problem. Bitte versuche es später erneut."_s;
@@ -288,6 +289,10 @@ std::size_t bodyLimit(std::string_view method, std::string_view target) {
 
 ServiceResponse bodyTooLarge() {
     return failure(413, Text::tooLarge);
+}
+
+ServiceResponse unreadableRequest() {
+    return failure(400, Text::unreadable);
 }
 
 ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& limits,

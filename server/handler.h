@@ -38,6 +38,9 @@ ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& 
 std::size_t bodyLimit(std::string_view method, std::string_view target);
 // The answer 413 to a body above bodyLimit().
 ServiceResponse bodyTooLarge();
+// The answer 400 to bytes that are no readable HTTP request (the connection ends after it).
+// The app never sends such a request, so its view of 400 does not matter here.
+ServiceResponse unreadableRequest();
 
 namespace ServiceLimits {
 inline constexpr std::size_t deliveryBody = 600 * 1024;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -137,6 +138,31 @@ std::optional<QUrl> FriendsSession::endpointFromResources(const Storage& storage
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parseEndpoint(file.readAll());
+}
+
+std::optional<QSslConfiguration> FriendsSession::trustFor(QByteArrayView pem) {
+    const QByteArray text = pem.toByteArray();
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(text, QSsl::Pem);
+    // Qt leaves out blocks it cannot read; a damaged one must not go unnoticed.
+    if (certificates.isEmpty() || certificates.size() != text.count("-----BEGIN CERTIFICATE-----"))
+        return std::nullopt;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(certificates); // also ends loading the system's on demand
+    return configuration;
+}
+
+std::optional<QSslConfiguration> FriendsSession::trustFromResources(const Storage& storage) {
+    const auto path =
+        storage.resource(QStringLiteral("friends-certificate"), QStringLiteral("pem"));
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (file.open(QIODevice::ReadOnly))
+        if (auto trust = trustFor(file.readAll()))
+            return trust;
+    QSslConfiguration nothingTrusted = QSslConfiguration::defaultConfiguration();
+    nothingTrusted.setCaCertificates({});
+    return nothingTrusted;
 }
 
 void FriendsSession::setState(std::optional<FriendsSnapshot> state) {

@@ -72,6 +72,25 @@ public:
     static std::optional<QUrl> parseEndpoint(QByteArrayView text);
     static std::optional<QUrl> endpointFromResources(const Storage& storage = Storage());
 
+    // The certificates in `pem` as the only ones the service is trusted by: the default
+    // configuration with exactly them as its CA certificates, so that neither the system's
+    // certificates nor any loaded on demand count. Nothing when the text holds no certificate
+    // or a "BEGIN CERTIFICATE" block that does not read as one.
+    static std::optional<QSslConfiguration> trustFor(QByteArrayView pem);
+    // The trust the app was built with, for Options::tls: trustFor the app resource
+    // "friends-certificate.pem" (bundled by the build setting KK_FRIENDS_CERTIFICATE, for a
+    // service with its own certificate, such as the one it makes itself); nothing when the app
+    // carries no such resource, so the system's certificates are trusted. A bundled
+    // certificate that cannot be read is a fault of the build: then no certificate at all is
+    // trusted, and every exchange fails its certificate check instead of trusting the
+    // system's certificates in its place.
+    //
+    // The app fills Options::tls with it and leaves Options::network empty, so the session's
+    // own manager carries this trust and no other requests of the app are affected:
+    //     options.endpoint = FriendsSession::endpointFromResources();
+    //     options.tls = FriendsSession::trustFromResources();
+    static std::optional<QSslConfiguration> trustFromResources(const Storage& storage = Storage());
+
     const std::optional<QUrl>& endpoint() const { return m_endpoint; }
     bool isConfigured() const { return m_endpoint.has_value(); }
     // The last state the service sent; nothing before the first answer, after an answer of

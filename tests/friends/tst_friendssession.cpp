@@ -151,6 +151,9 @@ private Q_SLOTS:
     void parseEndpoint_data();
     void parseEndpoint();
     void endpointFromResources();
+    void trustFor_data();
+    void trustFor();
+    void trustFromResources();
 
     void routes_data();
     void routes();
@@ -240,6 +243,65 @@ void TestFriendsSession::endpointFromResources() {
     QCOMPARE(FriendsSession::endpointFromResources(),
              FriendsSession::parseEndpoint(built.readAll()));
     QVERIFY(Storage().resource("endpoint", "txt"));
+}
+
+void TestFriendsSession::trustFor_data() {
+    QTest::addColumn<QByteArray>("pem");
+    QTest::addColumn<bool>("trusted"); // exactly the test certificate; else nothing
+    const QByteArray pem = m_certificate.certificate.toPem();
+    QByteArray damaged = pem;
+    damaged.replace(pem.indexOf('\n') + 10, 20, QByteArray(20, 'A'));
+    QTest::newRow("certificate") << pem << true;
+    QTest::newRow("text around it") << "Zertifikat des Dienstes\n" + pem + "\nEnde\n" << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("kein Zertifikat\n\xff\x00") << false;
+    QTest::newRow("DER instead of PEM") << m_certificate.certificate.toDer() << false;
+    QTest::newRow("damaged") << damaged << false;
+    QTest::newRow("certificate and a damaged one") << pem + damaged << false;
+    QTest::newRow("key only") << m_certificate.key.toPem() << false;
+}
+
+void TestFriendsSession::trustFor() {
+    QFETCH(QByteArray, pem);
+    QFETCH(bool, trusted);
+    const auto trust = FriendsSession::trustFor(pem);
+    QCOMPARE(trust.has_value(), trusted);
+    if (trust)
+        QCOMPARE(trust->caCertificates(), QList<QSslCertificate>({m_certificate.certificate}));
+}
+
+void TestFriendsSession::trustFromResources() {
+    QTemporaryDir resources;
+    const Storage storage(FileSystem::system(), resources.path() + "/");
+    QVERIFY(!FriendsSession::trustFromResources(storage));
+
+    QFile file(resources.filePath("friends-certificate.pem"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(m_certificate.certificate.toPem());
+    file.close();
+    auto trust = FriendsSession::trustFromResources(storage);
+    QVERIFY(trust);
+    QCOMPARE(trust->caCertificates(), QList<QSslCertificate>({m_certificate.certificate}));
+
+    // A bundled certificate that does not read trusts nothing, not the system's certificates.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("kein Zertifikat");
+    file.close();
+    trust = FriendsSession::trustFromResources(storage);
+    QVERIFY(trust);
+    QVERIFY(trust->caCertificates().isEmpty());
+
+    // The app carries the certificate the build was given, or none.
+    const QString built = KK_FRIENDS_CERTIFICATE_FILE;
+    trust = FriendsSession::trustFromResources();
+    QCOMPARE(Storage().resource("friends-certificate", "pem").has_value(), !built.isEmpty());
+    if (built.isEmpty()) {
+        QVERIFY(!trust);
+    } else {
+        QVERIFY(trust);
+        QCOMPARE(trust->caCertificates(), QSslCertificate::fromPath(built));
+        QVERIFY(!trust->caCertificates().isEmpty());
+    }
 }
 
 void TestFriendsSession::routes_data() {

@@ -3,6 +3,7 @@
 #include "friendssession.h"
 #include "networkthreads.h"
 #include "servicetestworld.h"
+#include "twophones.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -85,23 +86,6 @@ private:
     QSslServer m_server;
 };
 
-Recipe soup() {
-    Recipe recipe;
-    recipe.id = "R-7";
-    recipe.name = "Linsensuppe";
-    recipe.tag = "Mittagessen";
-    recipe.time = 45;
-    recipe.servings = 4;
-    recipe.ingredients = {{"Rote Linsen", 250, 340, std::nullopt, FoodUnit::g},
-                          {"Gemüsebrühe", 1000, 5, std::nullopt, FoodUnit::ml}};
-    recipe.steps = "Linsen waschen.\nKochen.";
-    return recipe;
-}
-
-QString displayForm(const QString& code) {
-    return "KK-" + code.mid(0, 4) + "-" + code.mid(4, 4) + "-" + code.mid(8, 4);
-}
-
 } // namespace
 
 class TestServerClients : public QObject {
@@ -113,8 +97,6 @@ private Q_SLOTS:
     void twoPeople();
 
 private:
-    std::unique_ptr<FriendsSession> session(const QUrl& endpoint, const QString& phone) const;
-
     QTemporaryDir m_directory;
     TestCertificate m_certificate;
 };
@@ -130,81 +112,14 @@ void TestServerClients::cleanupTestCase() {
     QVERIFY(waitForNetworkThreads());
 }
 
-std::unique_ptr<FriendsSession> TestServerClients::session(const QUrl& endpoint,
-                                                           const QString& phone) const {
-    FriendsSession::Options options;
-    options.endpoint = endpoint;
-    options.keyDirectory = m_directory.filePath(phone + "/Kostkladde/Friends");
-    options.credentials = std::make_shared<NoCredentialStore>();
-    options.tls = m_certificate.trust();
-    return std::make_unique<FriendsSession>(std::move(options));
-}
-
-// Anna and Ben sign up, become friends by Anna's code, Ben sends Anna a recipe (twice, as a
-// retry does) and Anna takes it into her diary.
+// The two phones' story against the handler; every request went below the endpoint's path.
 void TestServerClients::twoPeople() {
     ServiceWorld world;
     QVERIFY(world.isValid());
     ServiceBridge bridge(m_certificate, world);
-    const QUrl endpoint = bridge.url("/kostkladde");
-    const auto anna = session(endpoint, "anna");
-    const auto ben = session(endpoint, "ben");
-
-    QCoro::waitFor(anna->registerProfile(" Anna "));
-    QVERIFY(!anna->notice());
-    QVERIFY(anna->state());
-    QCOMPARE(anna->state()->me.name, "Anna");
-    const QString code = anna->state()->me.code;
-    QVERIFY(QRegularExpression("\\A[0-9A-F]{12}\\z").match(code).hasMatch());
-    QCoro::waitFor(ben->registerProfile("Ben"));
-    QCOMPARE(ben->state()->me.name, "Ben");
-
-    QCoro::waitFor(ben->invite(" " + displayForm(code) + " "));
-    QCOMPARE(ben->notice().value_or(""), QString("Freundesanfrage verschickt."));
-    QCoro::waitFor(anna->refresh());
-    QCOMPARE(anna->state()->requests.size(), 1);
-    const FriendPerson request = anna->state()->requests.first();
-    QCOMPARE(request.name, "Ben");
-
-    QCoro::waitFor(anna->respond(request.id, true));
-    QVERIFY(!anna->notice());
-    QVERIFY(anna->state()->requests.isEmpty());
-    QCOMPARE(anna->state()->friends.size(), 1);
-    QCOMPARE(anna->state()->friends.first().name, "Ben");
-    QCoro::waitFor(ben->refresh());
-    QCOMPARE(ben->state()->friends.size(), 1);
-    const FriendPerson annaForBen = ben->state()->friends.first();
-    QCOMPARE(annaForBen.name, "Anna");
-
-    QVERIFY(QCoro::waitFor(ben->send(soup(), annaForBen, "D-1")));
-    QCOMPARE(ben->notice().value_or(""), QString("Rezept an Anna verschickt."));
-    QVERIFY(QCoro::waitFor(ben->send(soup(), annaForBen, "D-1")));
-    QCoro::waitFor(anna->refresh());
-    QCOMPARE(anna->state()->inbox.size(), 1);
-    const FriendRecipe item = anna->state()->inbox.first();
-    QCOMPARE(item.sender, "Ben");
-    QCOMPARE(item.name, "Linsensuppe");
-
-    Diary diary(m_directory.filePath("anna/Kostkladde/Diary.json"));
-    QVERIFY(QCoro::waitFor(anna->save(item, diary)));
-    QCOMPARE(anna->notice().value_or(""), QString("Rezept in deiner Sammlung gespeichert."));
-    QVERIFY(anna->state()->inbox.isEmpty());
-    const auto& recipes = diary.data().recipes;
-    const auto saved = std::find_if(recipes.cbegin(), recipes.cend(),
-                                    [&](const Recipe& r) { return r.id == "shared-" + item.id; });
-    QVERIFY(saved != recipes.cend());
-    Recipe expected = soup();
-    expected.id = saved->id;
-    QCOMPARE(*saved, expected);
-
-    // The service's refusals reach the user as its sentences.
-    QCoro::waitFor(anna->invite("KK-0000-0000-0000"));
-    QCOMPARE(anna->notice().value_or(""), QString("Dieser Freundescode ist unbekannt."));
-    QCoro::waitFor(anna->invite(displayForm(code)));
-    QCOMPARE(anna->notice().value_or(""), QString("Das ist dein eigener Freundescode."));
-    QVERIFY(anna->state()); // kept: no 401
-
-    // Every request went below the endpoint's path.
+    TwoPhones::run(bridge.url("/kostkladde"), m_certificate.trust(), m_directory.path());
+    if (QTest::currentTestFailed())
+        return;
     for (const QByteArray& line : bridge.lines)
         QVERIFY2(line.contains(" /kostkladde/v1/"), line);
     QCOMPARE(bridge.lines.size(), 17);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ratelimits.h"
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The friends service on the network: HTTPS (TLS 1.2 or 1.3) with HTTP/1.1 keep-alive, each
+// request answered by handle(). It runs `threads` worker threads, each with its own event
+// loop and its own database connection; connections are spread over them in turn. A request
+// is answered on its connection's thread, so the handler's database work never waits for
+// another thread's.
+//
+// Deadlines close connections that are slow or idle: the TLS handshake, the time from the
+// first byte of a request to the end of its header, the body, the answer, and the wait for
+// the next request on a kept connection. A remote address (rateGroup) holds at most
+// `connectionsPerAddress` connections at once; beyond that a new one is closed at once.
+struct ServiceSettings {
+    std::string host = "127.0.0.1"; // the address to listen on
+    unsigned short port = 8443;     // 0: any free port
+    std::string certificateFile;    // PEM: the certificate (chain)
+    std::string keyFile;            // PEM: its private key
+    std::string database;           // see openDatabase()
+    unsigned threads = 2;
+    std::size_t connectionsPerAddress = 64;
+    std::size_t connections = 10000; // at once, in all
+    std::chrono::seconds handshakeDeadline{10};
+    std::chrono::seconds headerDeadline{10};
+    std::chrono::seconds bodyDeadline{30};
+    std::chrono::seconds answerDeadline{30};
+    std::chrono::seconds idleDeadline{60};
+    RateLimits::Rules rates;
+    bool rateLimited = true; // false only for load measurements on a private machine
+};
+
+class HttpsService {
+public:
+    // Where the operator's messages go (one line each, without a newline). Never a key.
+    using Log = std::function<void(const std::string&)>;
+
+    explicit HttpsService(ServiceSettings settings, Log log);
+    ~HttpsService();
+    HttpsService(const HttpsService&) = delete;
+    HttpsService& operator=(const HttpsService&) = delete;
+
+    // Opens the database (creating the tables), loads the certificate and starts listening.
+    // The port listened on, or why it could not start (German, for the operator).
+    std::expected<unsigned short, std::string> start();
+    // Serves until stop(), on the calling thread and the workers.
+    void run();
+    // Ends run(): open connections are dropped. Safe from any thread and a signal handler's
+    // thread (not from inside a signal handler).
+    void stop();
+
+private:
+    struct Internals;
+    std::unique_ptr<Internals> m_internals;
+};

@@ -1,0 +1,244 @@
+#include "friends/friendsserver.h"
+#include "httpsservice.h"
+
+#include <QSslSocket>
+#include <QTest>
+#include <thread>
+
+// The service's HTTPS transport with raw TLS clients: keep-alive, the limits it enforces
+// before the handler sees a request (header size, body size by route, connections per
+// address) and the deadlines that close slow or idle connections.
+
+namespace {
+
+const QByteArray key = "Bearer " + QByteArray(64, 'a');
+
+// A raw TLS connection that trusts the test certificate.
+struct Client {
+    QSslSocket socket;
+
+    bool connect(quint16 port, const TestCertificate& certificate) {
+        QSslConfiguration configuration = certificate.trust();
+        socket.setSslConfiguration(configuration);
+        socket.connectToHostEncrypted("127.0.0.1", port);
+        return socket.waitForEncrypted(10000);
+    }
+    void send(const QByteArray& bytes) {
+        socket.write(bytes);
+        socket.flush();
+        socket.waitForBytesWritten(5000);
+    }
+    // One answer: its head and, by Content-Length, its body; empty when none came.
+    QByteArray answer() {
+        QByteArray bytes = buffered;
+        buffered.clear();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            const qsizetype end = bytes.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const QByteArray head = bytes.left(end).toLower();
+                const qsizetype at = head.indexOf("content-length: ");
+                const qsizetype length =
+                    at < 0 ? 0 : head.mid(at + 16, head.indexOf('\r', at) - at - 16).toLongLong();
+                if (bytes.size() >= end + 4 + length) {
+                    buffered = bytes.mid(end + 4 + length);
+                    return bytes.left(end + 4 + length);
+                }
+            }
+            if (socket.state() != QAbstractSocket::ConnectedState && !socket.bytesAvailable())
+                break;
+            socket.waitForReadyRead(200);
+            bytes += socket.readAll();
+        }
+        return bytes;
+    }
+    // Whether the service closes the connection within a few seconds.
+    bool closedByService() {
+        if (socket.state() == QAbstractSocket::UnconnectedState)
+            return true;
+        return socket.waitForDisconnected(8000);
+    }
+    QByteArray buffered;
+};
+
+QByteArray statusLine(const QByteArray& answer) {
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+QByteArray get(const QByteArray& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + key + "\r\n\r\n";
+}
+
+QByteArray post(const QByteArray& target, const QByteArray& body,
+                const QByteArray& extraHeaders = {}) {
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + key +
+           "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+} // namespace
+
+class TestServerHttps : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void keepsConnectionsAlive();
+    void refusesBeforeTheHandler_data();
+    void refusesBeforeTheHandler();
+    void sendsContinueForAcceptedBodies();
+    void closesSlowAndIdleConnections();
+    void limitsConnectionsPerAddress();
+
+private:
+    QTemporaryDir m_directory;
+    TestCertificate m_certificate;
+    std::unique_ptr<HttpsService> m_service;
+    std::thread m_thread;
+    quint16 m_port = 0;
+};
+
+void TestServerHttps::initTestCase() {
+    m_certificate = TestCertificate::make(m_directory.path());
+    QVERIFY2(m_certificate.isValid(), "openssl could not make a test certificate");
+    ServiceSettings settings;
+    settings.port = 0;
+    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
+    settings.keyFile = m_directory.filePath("key.pem").toStdString();
+    settings.database = m_directory.filePath("friends.db").toStdString();
+    settings.threads = 2;
+    settings.connectionsPerAddress = 3;
+    settings.headerDeadline = std::chrono::seconds(1);
+    settings.idleDeadline = std::chrono::seconds(2);
+    settings.rateLimited = false;
+    m_service = std::make_unique<HttpsService>(settings, [](const std::string& line) {
+        qWarning("%s", line.c_str());
+    });
+    const auto port = m_service->start();
+    QVERIFY2(port.has_value(), port ? "" : port.error().c_str());
+    m_port = *port;
+    m_thread = std::thread([this] { m_service->run(); });
+}
+
+void TestServerHttps::cleanupTestCase() {
+    if (m_thread.joinable()) {
+        m_service->stop();
+        m_thread.join();
+    }
+}
+
+// Several requests, pipelined too, are answered in order on one connection.
+void TestServerHttps::keepsConnectionsAlive() {
+    Client client;
+    QVERIFY(client.connect(m_port, m_certificate));
+    client.send(get("/v1/state"));
+    QByteArray answer = client.answer();
+    QCOMPARE(statusLine(answer), "HTTP/1.1 200 OK");
+    QVERIFY(answer.endsWith("\r\n\r\nnull"));
+    QVERIFY(answer.contains("Cache-Control: no-store"));
+
+    client.send(post("/v1/profile", "{\"name\":\"Anna\"}") + get("/v1/state"));
+    QCOMPARE(statusLine(client.answer()), "HTTP/1.1 200 OK");
+    answer = client.answer();
+    QCOMPARE(statusLine(answer), "HTTP/1.1 200 OK");
+    QVERIFY(answer.contains("\"name\":\"Anna\""));
+    QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestServerHttps::refusesBeforeTheHandler_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+
+    QTest::newRow("header over 8 KiB")
+        << "GET /v1/state HTTP/1.1\r\nHost: x\r\nX-Padding: " + QByteArray(9000, 'p') +
+               "\r\n\r\n"
+        << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("no HTTP") << QByteArray("HELLO\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
+    // Refused on the declared length, before the body is sent.
+    QTest::newRow("profile body over 4 KiB declared")
+        << "POST /v1/profile HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+               "\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n"
+        << QByteArray("HTTP/1.1 413 Payload Too Large");
+    QTest::newRow("delivery over 600 KiB declared")
+        << "POST /kostkladde/v1/inbox HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+               "\r\nContent-Type: application/json\r\nContent-Length: 614401\r\n\r\n"
+        << QByteArray("HTTP/1.1 413 Payload Too Large");
+    // A chunked body has no declared length: it is refused once it grows too large.
+    QTest::newRow("chunked body over 4 KiB")
+        << "POST /v1/requests HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+               "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               "1000\r\n" + QByteArray(4096, ' ') + "\r\n10\r\n" + QByteArray(16, ' ') +
+               "\r\n0\r\n\r\n"
+        << QByteArray("HTTP/1.1 413 Payload Too Large");
+}
+
+// Refusals of the transport itself end the connection after the answer.
+void TestServerHttps::refusesBeforeTheHandler() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    Client client;
+    QVERIFY(client.connect(m_port, m_certificate));
+    client.send(request);
+    const QByteArray answer = client.answer();
+    QCOMPARE(statusLine(answer), status);
+    QVERIFY(answer.contains("{\"error\":\""));
+    QVERIFY(answer.contains("Connection: close"));
+    QVERIFY(client.closedByService());
+}
+
+// A client that asks before sending its body gets "100 Continue", and then the answer.
+void TestServerHttps::sendsContinueForAcceptedBodies() {
+    Client client;
+    QVERIFY(client.connect(m_port, m_certificate));
+    const QByteArray body = "{\"name\":\"Ben\"}";
+    const QByteArray head = post("/v1/profile", body, "Expect: 100-continue\r\n");
+    client.send(head.chopped(body.size()));
+    QCOMPARE(statusLine(client.answer()), "HTTP/1.1 100 Continue");
+    client.send(body);
+    QCOMPARE(statusLine(client.answer()), "HTTP/1.1 200 OK");
+}
+
+// A header that does not arrive in time, and a kept connection without a next request, are
+// closed.
+void TestServerHttps::closesSlowAndIdleConnections() {
+    Client slow;
+    QVERIFY(slow.connect(m_port, m_certificate));
+    slow.send("GET /v1/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    QVERIFY(slow.closedByService());
+
+    Client idle;
+    QVERIFY(idle.connect(m_port, m_certificate));
+    idle.send(get("/v1/state"));
+    QCOMPARE(statusLine(idle.answer()), "HTTP/1.1 200 OK");
+    QVERIFY(idle.closedByService());
+}
+
+// Beyond three connections from one address a new one is closed at once; when one ends, a
+// new one is taken again.
+void TestServerHttps::limitsConnectionsPerAddress() {
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<Client>());
+        QVERIFY(held.back()->connect(m_port, m_certificate));
+    }
+    Client refused;
+    QVERIFY(!refused.connect(m_port, m_certificate));
+
+    held.front()->socket.disconnectFromHost();
+    held.front()->socket.waitForDisconnected(5000);
+    held.erase(held.begin());
+    bool connected = false;
+    // The service notices the closed connection a moment later.
+    for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
+        Client candidate;
+        connected = candidate.connect(m_port, m_certificate);
+        if (!connected)
+            QTest::qWait(100);
+    }
+    QVERIFY(connected);
+}
+
+QTEST_GUILESS_MAIN(TestServerHttps)
+#include "tst_server_https.moc"
