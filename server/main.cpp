@@ -192,6 +192,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        // An app built with the old certificate trusts only that one, so it is not replaced.
+        if (!SelfSigned::covers(settings.certificateFile, name))
+            std::cerr << "Achtung: Das selbst signierte Zertifikat " << settings.certificateFile
+                      << " gilt nicht für " << name
+                      << ". Lösche es samt Schlüssel, damit beim nächsten Start ein neues "
+                         "entsteht, und baue die App mit dem neuen Zertifikat.\n";
     } else {
         settings.certificateFile = arguments.certificate;
         settings.keyFile = arguments.key;

@@ -285,3 +285,15 @@ bool SelfSigned::exists(const std::string& certificateFile, const std::string& k
     return std::filesystem::is_regular_file(certificateFile, error) &&
            std::filesystem::is_regular_file(keyFile, error);
 }
+
+bool SelfSigned::covers(const std::string& certificateFile, const std::string& name) {
+    const Owned<BIO, BIO_free> file(BIO_new_file(certificateFile.c_str(), "r"));
+    if (!file)
+        return false;
+    const Certificate certificate(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
+    if (!certificate)
+        return false;
+    if (const auto address = ipAddress(name))
+        return X509_check_ip(certificate.get(), address->data(), address->size(), 0) == 1;
+    return X509_check_host(certificate.get(), name.data(), name.size(), 0, nullptr) == 1;
+}

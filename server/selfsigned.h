@@ -31,4 +31,8 @@ std::expected<void, std::string> make(const std::string& certificateFile,
 // used again. Whether they can be read and belong together shows when the service loads them.
 bool exists(const std::string& certificateFile, const std::string& keyFile);
 
+// Whether the certificate in `certificateFile` is valid for `name` (a host name or an IP
+// address, as for make()); false when the file cannot be read.
+bool covers(const std::string& certificateFile, const std::string& name);
+
 } // namespace SelfSigned

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void madeAgainWhenHalfMissing();
+    void covers_data();
+    void covers();
 
 private:
     QTemporaryDir m_directory;
@@ -311,6 +313,25 @@ void TestServerSelfSigned::madeAgainWhenHalfMissing() {
 
     QVERIFY(QFile::remove(files.key));
     QVERIFY(!files.exist());
+}
+
+void TestServerSelfSigned::covers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("its address") << "127.0.0.1" << true;
+    QTest::newRow("its host name, any case") << "LocalHost" << true;
+    QTest::newRow("another address") << "192.168.1.20" << false;
+    QTest::newRow("IPv6 loopback, not among its names") << "::1" << false;
+    QTest::newRow("another host name") << "example.org" << false;
+}
+
+// What the service checks at start, to warn when the app's address is not in its certificate.
+void TestServerSelfSigned::covers() {
+    QFETCH(QString, name);
+    QFETCH(bool, covered);
+    const Files files(m_directory.path());
+    QCOMPARE(SelfSigned::covers(files.certificate.toStdString(), name.toStdString()), covered);
+    QVERIFY(!SelfSigned::covers(m_directory.filePath("missing.pem").toStdString(), "127.0.0.1"));
 }
 
 QTEST_GUILESS_MAIN(TestServerSelfSigned)
