@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "friendssession.h"
 #include "labelreader.h"
 #include "mainwindow.h"
 #include "networkthreads.h"
@@ -79,7 +80,18 @@ int main(int argc, char* argv[]) {
     QNetworkAccessManager network;
     ProductServices products(&network, &labelReader, CameraAccess::system());
 
-    const std::unique_ptr<QQuickWindow> window = component.create(diary, clock, &products);
+    // The friends service: its address and, for a service with its own certificate, the one
+    // certificate it is trusted by, both fixed when the app is built.
+    const Storage friendsResources(FileSystem::system(), QStringLiteral(KK_FRIENDS_RESOURCES));
+    FriendsSession::Options friendsOptions;
+    friendsOptions.endpoint = FriendsSession::endpointFromResources(friendsResources);
+    friendsOptions.tls = FriendsSession::trustFromResources(friendsResources);
+    friendsOptions.keyDirectory =
+        AccountKeys::keyDirectory(Storage::applicationSupportDirectory(environment));
+    FriendsSession friends(std::move(friendsOptions));
+
+    const std::unique_ptr<QQuickWindow> window =
+        component.create(diary, clock, &products, &friends);
     if (!window)
         return 1;
     const qint64 created = started.elapsed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diary.h"
+#include "friendssession.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -12,4 +13,11 @@ struct DiaryForeign {
     QML_FOREIGN(Diary)
     QML_NAMED_ELEMENT(Diary)
     QML_UNCREATABLE("The app builds the one store")
+};
+
+struct FriendsSessionForeign {
+    Q_GADGET
+    QML_FOREIGN(FriendsSession)
+    QML_NAMED_ELEMENT(FriendsSession)
+    QML_UNCREATABLE("The app builds the one friends session")
 };

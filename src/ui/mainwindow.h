@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "diary.h"
+#include "friendssession.h"
 #include "productservices.h"
 
 #include <QQmlComponent>
@@ -23,10 +24,12 @@ public:
 
     explicit MainWindowComponent(QQmlEngine& engine);
 
-    // The window showing `diary` with `clock`, its product forms served by `products`;
-    // nothing (with the errors printed) when the QML cannot be created.
+    // The window showing `diary` with `clock`, its product forms served by `products` and
+    // its friends screens by `friends`; nothing (with the errors printed) when the QML cannot
+    // be created.
     std::unique_ptr<QQuickWindow> create(Diary& diary, Clock& clock,
-                                         ProductServices* products = nullptr);
+                                         ProductServices* products = nullptr,
+                                         FriendsSession* friends = nullptr);
 
 private:
     QQmlComponent m_component;

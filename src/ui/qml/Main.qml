@@ -9,6 +9,7 @@ ApplicationWindow {
     required property Diary diary
     required property Clock clock
     property ProductServices products: null
+    property FriendsSession friends: null
 
     width: 400
     height: 860
@@ -27,5 +28,6 @@ ApplicationWindow {
         diary: window.diary
         clock: window.clock
         products: window.products
+        friends: window.friends
     }
 }

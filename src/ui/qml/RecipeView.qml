@@ -13,6 +13,7 @@ Page {
     required property Diary diary
     required property Clock clock
     property ProductServices products: null
+    property FriendsSession friends: null
     property alias recipeId: detailScreen.recipeId
     // The day a planned meal starts on.
     property alias date: detailScreen.date
@@ -24,6 +25,11 @@ Page {
         objectName: "recipeScreen"
         diary: page.diary
         onClosed: page.leave()
+        // "An Freunde senden" shows when the app's friends client has a service.
+        Component.onCompleted: {
+            if (page.friends)
+                friendsConfigured = page.friends.isConfigured
+        }
     }
 
     function leave() {
@@ -247,11 +253,11 @@ Page {
         onReset: detailScreen.editing = false
     }
 
-    // Sending to friends comes with the friends client.
-    KkSheet {
+    SendRecipeView {
         objectName: "sendSheet"
-        title: "Rezept an Freunde"
-        cancelText: "Schließen"
+        diary: page.diary
+        session: page.friends
+        recipeId: detailScreen.recipeId
         readonly property bool wanted: detailScreen.sending
         onWantedChanged: wanted ? open() : close()
         onReset: detailScreen.sending = false

@@ -13,6 +13,7 @@ Page {
     required property Diary diary
     required property Clock clock
     property ProductServices products: null
+    property FriendsSession friends: null
     // The day selected in the app shell, for planning a recipe.
     property alias date: listScreen.date
 
@@ -34,6 +35,7 @@ Page {
             diary: page.diary
             clock: page.clock
             products: page.products
+            friends: page.friends
             date: listScreen.date
         }
     }

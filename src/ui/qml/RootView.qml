@@ -13,6 +13,8 @@ Item {
     // What the product forms share (lookups, label reading, camera); none in tests of screens
     // that do not look products up.
     property ProductServices products: null
+    // The friends client; none in tests of screens that do not use it.
+    property FriendsSession friends: null
 
     property int tab: 0
     property date selectedDate: clock.now
@@ -66,6 +68,7 @@ Item {
                     diary: root.diary
                     clock: root.clock
                     products: root.products
+                    friends: root.friends
                     date: root.selectedDate
                 }
             }
@@ -78,7 +81,10 @@ Item {
             }
             StackView {
                 objectName: "stack4"
-                initialItem: PlaceholderView { title: "Freunde" }
+                initialItem: FriendsView {
+                    diary: root.diary
+                    session: root.friends
+                }
             }
         }
 
