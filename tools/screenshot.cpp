@@ -3,15 +3,19 @@
 //              [--diary file.json]
 //              [--sheet add-meal|add-product|scanner|repeat|shopping|recipe-editor]
 //              [--recipe N] [--push weight]
+//              [--friends https://… --friends-certificate cert.pem [--friends-register NAME]]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
 // opens a sheet of the day screen: add-meal for lunch with the fifth recipe chosen, add-meal in
 // product mode, the barcode scanner, the previous day's meals to repeat (repeat) or the
 // shopping list (shopping); recipe-editor opens the recipe editor on the recipes tab.
 // --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
 // --push weight opens the weight log on the profile tab, on top of the tab's first page.
+// --friends connects the friends screens to the service at that address, trusting the given
+// certificate; --friends-register first sets up a friends profile with that name.
 
 #include "clock.h"
 #include "diary.h"
+#include "friendssession.h"
 #include "labelreader.h"
 #include "mainwindow.h"
 #include "productservices.h"
@@ -67,6 +71,12 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("push"), QStringLiteral("Page to open on the profile tab"),
                       QStringLiteral("weight")});
+    parser.addOption({QStringLiteral("friends"), QStringLiteral("Friends service address"),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("friends-certificate"),
+                      QStringLiteral("The friends service's certificate"), QStringLiteral("pem")});
+    parser.addOption({QStringLiteral("friends-register"),
+                      QStringLiteral("Set up a friends profile first"), QStringLiteral("name")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -85,9 +95,24 @@ int main(int argc, char* argv[]) {
     LabelReader labelReader;
     QNetworkAccessManager network;
     ProductServices products(&network, &labelReader, CameraAccess::system());
+
+    FriendsSession::Options friendsOptions;
+    if (parser.isSet(QStringLiteral("friends"))) {
+        friendsOptions.endpoint =
+            FriendsSession::parseEndpoint(parser.value(QStringLiteral("friends")).toUtf8());
+        QFile certificate(parser.value(QStringLiteral("friends-certificate")));
+        if (certificate.open(QIODevice::ReadOnly))
+            friendsOptions.tls = FriendsSession::trustFor(certificate.readAll());
+    }
+    friendsOptions.keyDirectory = root.filePath(QStringLiteral("Kostkladde/Friends"));
+    friendsOptions.credentials = std::make_shared<NoCredentialStore>();
+    FriendsSession friends(std::move(friendsOptions));
+    if (parser.isSet(QStringLiteral("friends-register")))
+        QCoro::waitFor(friends.registerProfile(parser.value(QStringLiteral("friends-register"))));
+
     QQmlEngine engine;
     const std::unique_ptr<QQuickWindow> window =
-        MainWindowComponent(engine).create(diary, clock, &products);
+        MainWindowComponent(engine).create(diary, clock, &products, &friends);
     if (!window)
         return 1;
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
