@@ -2,19 +2,24 @@
 //
 // Builds the largest data set, writes it as a diary file into a temporary directory (under
 // DIR, default the system's temporary directory) and measures, each as the median of N runs:
-// reading the file (page cache warm and cold), decoding plus validation, encoding, the
-// durable atomic write, and Qt's own JSON parser and writer on the same bytes for comparison.
+// reading the file (page cache warm and cold), decoding plus validation, encoding and the
+// durable atomic write, through the app's own Storage and JSON code. Beside them, what an
+// app built on Qt's QJsonDocument would do with the same data: parse the file and walk the
+// document into the same records, and build a document from the records and write it out.
 // The resident memory of the decoded data set is measured in a fresh child process. Prints
 // every result and whether it meets its goal; a missed goal does not fail the run.
 
 #include "backupjson.h"
+#include "benchutil.h"
 #include "largediary.h"
+#include "storage.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,7 +29,7 @@
 #include <expected>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
+#include <limits>
 #include <malloc.h>
 #include <optional>
 #include <string>
@@ -52,18 +57,6 @@ double median(std::vector<double> times) {
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-// Median ms of `runs` calls of `work`; `prepare` runs untimed before each call.
-double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto start = Clock::now();
-        work();
-        times.push_back(msSince(start));
-    }
-    return median(times);
-}
-
 // Resident memory of this process in bytes.
 qint64 residentBytes() {
     long pages = 0, resident = 0;
@@ -75,59 +68,9 @@ qint64 residentBytes() {
     return qint64(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// A whole file in memory, read with one buffer of the file's size; empty on failure.
+// The whole file as the store reads it; empty on failure.
 QByteArray readFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat info {};
-    QByteArray bytes;
-    if (::fstat(fd, &info) == 0) {
-        // As the store reads: spare capacity behind the content lets the JSON reader work in
-        // place.
-        bytes.reserve(qsizetype(info.st_size) + 64);
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        bytes.truncate(done);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Writes `bytes` the way the diary file is saved: a temporary file in the same directory,
-// write, fsync, rename over `path`, fsync of the directory. False on any failure.
-bool writeAtomically(const QString& path, QByteArrayView bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp";
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    ok = ::fsync(dirFd) == 0;
-    ::close(dirFd);
-    return ok;
+    return Storage().readFile(path).value_or(QByteArray());
 }
 
 // Removes a file's pages from the page cache: fsync and posix_fadvise(DONTNEED), and when
@@ -226,6 +169,277 @@ std::optional<std::pair<qint64, qint64>> memoryInChild(const QString& path) {
     return std::pair{before, after};
 }
 
+// The same data through Qt's JSON classes, written as a Qt developer plainly would: read the
+// document and copy its members into the records, and build a document from the records.
+// Nothing is checked; missing members give Qt's defaults.
+
+std::optional<QString> optionalString(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<FoodUnit> optionalUnit(const QJsonObject& object) {
+    const QJsonValue value = object.value(QStringLiteral("unit"));
+    if (value.isString())
+        return fromRawValue<FoodUnit>(value.toString());
+    return std::nullopt;
+}
+
+std::optional<NutrientMap> nutrientsFromJson(const QJsonObject& object) {
+    const QJsonValue value = object.value(QStringLiteral("nutrition"));
+    if (!value.isObject())
+        return std::nullopt;
+    NutrientMap nutrients;
+    const QJsonObject table = value.toObject();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        nutrients.set(it.key(), it.value().toDouble());
+    return nutrients;
+}
+
+QList<ShoppingIngredient> shoppingFromJson(const QJsonArray& array) {
+    QList<ShoppingIngredient> lines;
+    lines.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        const QJsonObject o = value.toObject();
+        ShoppingIngredient line;
+        line.name = o.value(QStringLiteral("name")).toString();
+        line.amount = o.value(QStringLiteral("amount")).toDouble();
+        line.unit = optionalUnit(o);
+        lines.append(line);
+    }
+    return lines;
+}
+
+Recipe recipeFromJson(const QJsonObject& o) {
+    Recipe recipe;
+    recipe.id = o.value(QStringLiteral("id")).toString();
+    recipe.name = o.value(QStringLiteral("name")).toString();
+    recipe.tag = o.value(QStringLiteral("tag")).toString();
+    recipe.time = o.value(QStringLiteral("time")).toDouble();
+    recipe.servings = o.value(QStringLiteral("servings")).toDouble();
+    const QJsonArray ingredients = o.value(QStringLiteral("ingredients")).toArray();
+    recipe.ingredients.reserve(ingredients.size());
+    for (const QJsonValue& value : ingredients) {
+        const QJsonObject i = value.toObject();
+        Ingredient ingredient;
+        ingredient.name = i.value(QStringLiteral("name")).toString();
+        ingredient.amount = i.value(QStringLiteral("amount")).toDouble();
+        ingredient.kcal = i.value(QStringLiteral("kcal")).toDouble();
+        ingredient.nutrition = nutrientsFromJson(i);
+        ingredient.unit = optionalUnit(i);
+        recipe.ingredients.append(ingredient);
+    }
+    recipe.steps = optionalString(o, QStringLiteral("steps"));
+    recipe.image = optionalString(o, QStringLiteral("image"));
+    if (const QJsonValue example = o.value(QStringLiteral("example")); example.isBool())
+        recipe.example = example.toBool();
+    return recipe;
+}
+
+MealEntry entryFromJson(const QJsonObject& o) {
+    MealEntry entry;
+    entry.id = o.value(QStringLiteral("id")).toString();
+    entry.date = o.value(QStringLiteral("date")).toString();
+    entry.meal =
+        fromRawValue<Meal>(o.value(QStringLiteral("meal")).toString()).value_or(Meal::breakfast);
+    entry.name = o.value(QStringLiteral("name")).toString();
+    entry.kcal = o.value(QStringLiteral("kcal")).toDouble();
+    entry.detail = o.value(QStringLiteral("detail")).toString();
+    entry.eaten = o.value(QStringLiteral("eaten")).toBool();
+    entry.image = optionalString(o, QStringLiteral("image"));
+    entry.recipeId = optionalString(o, QStringLiteral("recipeId"));
+    entry.source = optionalString(o, QStringLiteral("source"));
+    entry.nutrition = nutrientsFromJson(o);
+    if (const QJsonValue quantity = o.value(QStringLiteral("quantity")); quantity.isObject()) {
+        const QJsonObject q = quantity.toObject();
+        entry.quantity = MealQuantity{
+            q.value(QStringLiteral("amount")).toDouble(),
+            fromRawValue<MealQuantity::Unit>(q.value(QStringLiteral("unit")).toString())
+                .value_or(MealQuantity::Unit::g)};
+    }
+    if (const QJsonValue lines = o.value(QStringLiteral("shoppingIngredients")); lines.isArray())
+        entry.shoppingIngredients = shoppingFromJson(lines.toArray());
+    return entry;
+}
+
+Backup backupFromJson(const QJsonDocument& document) {
+    const QJsonObject root = document.object();
+    Backup backup;
+    backup.version = root.value(QStringLiteral("version")).toInteger();
+
+    const QJsonObject p = root.value(QStringLiteral("profile")).toObject();
+    backup.profile.name = p.value(QStringLiteral("name")).toString();
+    backup.profile.height = p.value(QStringLiteral("height")).toString();
+    backup.profile.weight = p.value(QStringLiteral("weight")).toString();
+    backup.profile.age = p.value(QStringLiteral("age")).toString();
+    backup.profile.sex = p.value(QStringLiteral("sex")).toString();
+    backup.profile.activity = p.value(QStringLiteral("activity")).toString();
+    backup.profile.weightGoal = p.value(QStringLiteral("weightGoal")).toString();
+    backup.profile.goal = p.value(QStringLiteral("goal")).toString();
+    backup.profile.targetWeight = p.value(QStringLiteral("targetWeight")).toString();
+
+    const QJsonArray recipes = root.value(QStringLiteral("recipes")).toArray();
+    backup.recipes.reserve(recipes.size());
+    for (const QJsonValue& value : recipes)
+        backup.recipes.append(recipeFromJson(value.toObject()));
+
+    const QJsonArray entries = root.value(QStringLiteral("entries")).toArray();
+    backup.entries.reserve(entries.size());
+    for (const QJsonValue& value : entries)
+        backup.entries.append(entryFromJson(value.toObject()));
+
+    if (const QJsonValue log = root.value(QStringLiteral("weightLog")); log.isArray()) {
+        QList<Measurement> measurements;
+        for (const QJsonValue& value : log.toArray()) {
+            const QJsonObject m = value.toObject();
+            measurements.append({m.value(QStringLiteral("date")).toString(),
+                                 m.value(QStringLiteral("weight")).toDouble()});
+        }
+        backup.weightLog = measurements;
+    }
+
+    if (const QJsonValue list = root.value(QStringLiteral("shoppingList")); list.isObject()) {
+        const QJsonObject s = list.toObject();
+        ShoppingSelection selection;
+        selection.start = s.value(QStringLiteral("start")).toString();
+        selection.end = s.value(QStringLiteral("end")).toString();
+        const QJsonObject checked = s.value(QStringLiteral("checked")).toObject();
+        for (auto it = checked.begin(); it != checked.end(); ++it)
+            selection.checked.insert(it.key(), it.value().toDouble());
+        backup.shoppingList = selection;
+    }
+    return backup;
+}
+
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& text) {
+    if (text)
+        object.insert(key, *text);
+}
+
+void insertUnit(QJsonObject& object, const std::optional<FoodUnit>& unit) {
+    if (unit)
+        object.insert(QStringLiteral("unit"), rawValue(*unit));
+}
+
+void insertNutrients(QJsonObject& object, const std::optional<NutrientMap>& nutrients) {
+    if (!nutrients)
+        return;
+    QJsonObject table;
+    nutrients->forEach([&](QStringView name, double grams) { table.insert(name, grams); });
+    object.insert(QStringLiteral("nutrition"), table);
+}
+
+QJsonObject recipeToJson(const Recipe& recipe) {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), recipe.id);
+    o.insert(QStringLiteral("name"), recipe.name);
+    o.insert(QStringLiteral("tag"), recipe.tag);
+    o.insert(QStringLiteral("time"), recipe.time);
+    o.insert(QStringLiteral("servings"), recipe.servings);
+    QJsonArray ingredients;
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        QJsonObject i;
+        i.insert(QStringLiteral("name"), ingredient.name);
+        i.insert(QStringLiteral("amount"), ingredient.amount);
+        i.insert(QStringLiteral("kcal"), ingredient.kcal);
+        insertNutrients(i, ingredient.nutrition);
+        insertUnit(i, ingredient.unit);
+        ingredients.append(i);
+    }
+    o.insert(QStringLiteral("ingredients"), ingredients);
+    insertOptional(o, QStringLiteral("steps"), recipe.steps);
+    insertOptional(o, QStringLiteral("image"), recipe.image);
+    if (recipe.example)
+        o.insert(QStringLiteral("example"), *recipe.example);
+    return o;
+}
+
+QJsonObject entryToJson(const MealEntry& entry) {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), entry.id);
+    o.insert(QStringLiteral("date"), entry.date);
+    o.insert(QStringLiteral("meal"), rawValue(entry.meal));
+    o.insert(QStringLiteral("name"), entry.name);
+    o.insert(QStringLiteral("kcal"), entry.kcal);
+    o.insert(QStringLiteral("detail"), entry.detail);
+    o.insert(QStringLiteral("eaten"), entry.eaten);
+    insertOptional(o, QStringLiteral("image"), entry.image);
+    insertOptional(o, QStringLiteral("recipeId"), entry.recipeId);
+    insertOptional(o, QStringLiteral("source"), entry.source);
+    insertNutrients(o, entry.nutrition);
+    if (entry.quantity) {
+        QJsonObject q;
+        q.insert(QStringLiteral("amount"), entry.quantity->amount);
+        q.insert(QStringLiteral("unit"), rawValue(entry.quantity->unit));
+        o.insert(QStringLiteral("quantity"), q);
+    }
+    if (entry.shoppingIngredients) {
+        QJsonArray lines;
+        for (const ShoppingIngredient& line : *entry.shoppingIngredients) {
+            QJsonObject l;
+            l.insert(QStringLiteral("name"), line.name);
+            l.insert(QStringLiteral("amount"), line.amount);
+            insertUnit(l, line.unit);
+            lines.append(l);
+        }
+        o.insert(QStringLiteral("shoppingIngredients"), lines);
+    }
+    return o;
+}
+
+QJsonDocument backupToJson(const Backup& backup) {
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), backup.version);
+
+    QJsonObject profile;
+    profile.insert(QStringLiteral("name"), backup.profile.name);
+    profile.insert(QStringLiteral("height"), backup.profile.height);
+    profile.insert(QStringLiteral("weight"), backup.profile.weight);
+    profile.insert(QStringLiteral("age"), backup.profile.age);
+    profile.insert(QStringLiteral("sex"), backup.profile.sex);
+    profile.insert(QStringLiteral("activity"), backup.profile.activity);
+    profile.insert(QStringLiteral("weightGoal"), backup.profile.weightGoal);
+    profile.insert(QStringLiteral("goal"), backup.profile.goal);
+    profile.insert(QStringLiteral("targetWeight"), backup.profile.targetWeight);
+    root.insert(QStringLiteral("profile"), profile);
+
+    QJsonArray recipes;
+    for (const Recipe& recipe : backup.recipes)
+        recipes.append(recipeToJson(recipe));
+    root.insert(QStringLiteral("recipes"), recipes);
+
+    QJsonArray entries;
+    for (const MealEntry& entry : backup.entries)
+        entries.append(entryToJson(entry));
+    root.insert(QStringLiteral("entries"), entries);
+
+    if (backup.weightLog) {
+        QJsonArray log;
+        for (const Measurement& m : *backup.weightLog) {
+            QJsonObject o;
+            o.insert(QStringLiteral("date"), m.date);
+            o.insert(QStringLiteral("weight"), m.weight);
+            log.append(o);
+        }
+        root.insert(QStringLiteral("weightLog"), log);
+    }
+
+    if (backup.shoppingList) {
+        QJsonObject checked;
+        for (auto it = backup.shoppingList->checked.begin();
+             it != backup.shoppingList->checked.end(); ++it)
+            checked.insert(it.key(), it.value());
+        QJsonObject list;
+        list.insert(QStringLiteral("start"), backup.shoppingList->start);
+        list.insert(QStringLiteral("end"), backup.shoppingList->end);
+        list.insert(QStringLiteral("checked"), checked);
+        root.insert(QStringLiteral("shoppingList"), list);
+    }
+    return QJsonDocument(root);
+}
+
 void row(const char* label, double ms) {
     std::printf("  %-52s %10.1f ms\n", label, ms);
 }
@@ -269,7 +483,7 @@ int main(int argc, char** argv) {
     const double generateMs = msSince(start);
     const auto checked = generated.validated();
     QByteArray encoded = encodeBackup(generated);
-    if (!writeAtomically(path, encoded)) {
+    if (!Storage().writeAtomically(path, encoded)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 2;
     }
@@ -291,7 +505,7 @@ int main(int argc, char** argv) {
 
     // (a) Reading the file's bytes.
     QByteArray bytes;
-    const double readWarm = measure(
+    const double readWarm = medianMs(
         runs,
         [&] {
             bytes = readFile(path);
@@ -300,7 +514,7 @@ int main(int argc, char** argv) {
         [&] { bytes = readFile(path); });
     std::string dropMethod;
     double cachedAfterDrop = 0;
-    const double readCold = measure(
+    const double readCold = medianMs(
         runs,
         [&] {
             bytes = {};
@@ -340,46 +554,102 @@ int main(int argc, char** argv) {
     const double decode = median(decodeTimes);
     const double validate = median(validateTimes);
     const double decodeValidate = median(bothTimes);
+    // The same on one thread: the reading and writing code alone, without the second core.
+    constexpr qsizetype never = std::numeric_limits<qsizetype>::max();
+    const JsonThreads oneThread{never, never};
+    const bool padded = bytes.capacity() - bytes.size() >= 64;
+    const double decodeValidateOneThread = medianMs(runs, [&] {
+        if (auto decoded = decodeBackup(QByteArrayView(bytes), padded, oneThread))
+            (void)decoded->validated();
+    });
 
     // (c) Encoding.
     QByteArray output;
-    const double encode = measure(
+    const double encode = medianMs(
         runs, [&] { output = {}; }, [&] { output = encodeBackup(generated); });
+    const double encodeOneThread = medianMs(
+        runs, [&] { output = {}; }, [&] { output = encodeBackup(generated, oneThread); });
     const bool sameBytes = output == encoded;
 
-    // (d) The durable atomic write of those bytes.
+    // (d) The durable atomic write of those bytes, as the store writes.
+    Storage storage;
     bool writeOk = true;
-    const double write = measure(
-        runs, [] {}, [&] { writeOk = writeAtomically(path, output) && writeOk; });
+    const double write =
+        medianMs(runs, [&] { writeOk = storage.writeAtomically(path, output) && writeOk; });
 
-    // (e) Qt's JSON document on the same bytes.
+    // (e) The same through QJsonDocument: file bytes to records and records to file bytes.
     QJsonDocument document;
     QJsonParseError parseError{};
-    const double qtParse = measure(
+    Backup qtRecords;
+    const double qtParse = medianMs(
         runs, [&] { document = {}; },
         [&] { document = QJsonDocument::fromJson(bytes, &parseError); });
+    const double qtWalk = medianMs(
+        runs, [&] { qtRecords = {}; }, [&] { qtRecords = backupFromJson(document); });
+    const double qtRead = medianMs(
+        runs,
+        [&] {
+            document = {};
+            qtRecords = {};
+        },
+        [&] {
+            document = QJsonDocument::fromJson(bytes, &parseError);
+            qtRecords = backupFromJson(document);
+        });
+    const bool qtParsed = parseError.error == QJsonParseError::NoError && !document.isNull();
+    const bool qtSameRecords = qtRecords == generated;
+    qtRecords = {};
+    const double qtBuild = medianMs(
+        runs, [&] { document = {}; }, [&] { document = backupToJson(generated); });
     QByteArray qtOutput;
-    const double qtSerialise = measure(
+    const double qtSerialise = medianMs(
         runs, [&] { qtOutput = {}; }, [&] { qtOutput = document.toJson(QJsonDocument::Indented); });
-    const bool qtOk = parseError.error == QJsonParseError::NoError && !document.isNull();
+    const double qtWrite = medianMs(
+        runs,
+        [&] {
+            document = {};
+            qtOutput = {};
+        },
+        [&] { qtOutput = backupToJson(generated).toJson(QJsonDocument::Indented); });
+    const auto qtReadBack = decodeBackup(qtOutput);
+    const bool qtOutputSame = qtReadBack && *qtReadBack == generated;
 
-    row("(a) read file into QByteArray, page cache warm", readWarm);
-    row("(a) read file into QByteArray, page cache cold", readCold);
+    row("(a) Storage::readFile, page cache warm", readWarm);
+    row("(a) Storage::readFile, page cache cold", readCold);
     row("(b) decodeBackup", decode);
     row("(b) validated()", validate);
     row("(b) decodeBackup + validated()", decodeValidate);
+    row("(b) decodeBackup + validated(), one thread", decodeValidateOneThread);
     row("(c) encodeBackup", encode);
-    row("(d) write temp + fsync + rename + directory fsync", write);
+    row("(c) encodeBackup, one thread", encodeOneThread);
+    row("(d) Storage::writeAtomically", write);
     row("(e) QJsonDocument::fromJson", qtParse);
+    row("(e) QJsonDocument walked into the records", qtWalk);
+    row("(e) QJsonDocument::fromJson + walk into the records", qtRead);
+    row("(e) records into a QJsonDocument", qtBuild);
     row("(e) QJsonDocument::toJson(Indented)", qtSerialise);
-    row("(e) QJsonDocument parse + serialise", qtParse + qtSerialise);
+    row("(e) records into a QJsonDocument + toJson(Indented)", qtWrite);
     std::printf("\n  decoded data set equals the generated one: %s\n",
                 decodedOk && roundTrip ? "yes" : "NO");
     std::printf("  encoding is deterministic (same bytes as the file): %s\n",
                 sameBytes ? "yes" : "NO");
     std::printf("  atomic writes succeeded: %s\n", writeOk ? "yes" : "NO");
-    std::printf("  QJsonDocument parsed the file: %s (its indented output: %.2f MB)\n",
-                qtOk ? "yes" : qPrintable(parseError.errorString()), qtOutput.size() / 1e6);
+    std::printf("  QJsonDocument parsed the file: %s; its walk gives the generated records: %s\n",
+                qtParsed ? "yes" : qPrintable(parseError.errorString()),
+                qtSameRecords ? "yes" : "NO");
+    std::printf("  QJsonDocument output from the records (%.2f MB) decodes to them: %s\n",
+                qtOutput.size() / 1e6, qtOutputSame ? "yes" : "NO");
+
+    std::printf("\nOurs against QJsonDocument (ms)%28s %10s %10s %8s\n", "", "ours", "theirs",
+                "ratio");
+    std::printf("  %-56s %10.1f %10.1f %7.1fx\n", "file bytes to checked records", decodeValidate,
+                qtRead, qtRead / decodeValidate);
+    std::printf("  %-56s %10.1f %10.1f %7.1fx\n", "  ours on one thread", decodeValidateOneThread,
+                qtRead, qtRead / decodeValidateOneThread);
+    std::printf("  %-56s %10.1f %10.1f %7.1fx\n", "records to file bytes", encode, qtWrite,
+                qtWrite / encode);
+    std::printf("  %-56s %10.1f %10.1f %7.1fx\n", "  ours on one thread", encodeOneThread, qtWrite,
+                qtWrite / encodeOneThread);
 
     // Memory of the decoded data set, in a fresh process with only that data set alive.
     document = {};
@@ -394,15 +664,15 @@ int main(int argc, char** argv) {
     if (memory) {
         const qint64 delta = memory->second - memory->first;
         memoryRatio = delta / 1e6 / fileMB;
-        std::printf("  resident memory (child process, after malloc_trim): before decoding "
+        std::printf("\n  resident memory (child process, after malloc_trim): before decoding "
                     "%.1f MB, with the data set %.1f MB, delta %.1f MB\n",
                     memory->first / 1e6, memory->second / 1e6, delta / 1e6);
     }
 
     std::printf("\nGoals (file %.2f MB)\n", fileMB);
     goal("decode+validate / cold read", decodeValidate / readCold, true, 4);
-    goal("QJsonDocument parse / decode+validate", qtParse / decodeValidate, false, 8);
-    goal("QJsonDocument serialise / encode", qtSerialise / encode, false, 8);
+    goal("QJsonDocument parse + walk / decode+validate", qtRead / decodeValidate, false, 8);
+    goal("QJsonDocument build + toJson / encode", qtWrite / encode, false, 8);
     goal("encode / durable write", encode / write, true, 1.5);
     if (memory)
         goal("decoded data set memory / file size", memoryRatio, true, 2);

@@ -1,7 +1,8 @@
 // Speed of the app with the largest data set: process start to the first drawn frame of the
 // day screen, beside decoding and validating the diary file and the start of an empty Qt
-// Quick window; and the time from a tap on an entry's eaten toggle to the redrawn screen.
-// Measures and prints; never fails on a missed goal.
+// Quick window; the store's load and change beside reading and writing the file; and the
+// time from a tap on an entry's eaten toggle to the redrawn screen. Ends with the four goals
+// side by side. Measures and prints; never fails on a missed goal.
 
 #include "backupjson.h"
 #include "benchutil.h"
@@ -49,10 +50,8 @@ double startToFirstFrame(const QString& program, const QProcessEnvironment& envi
     return times[times.size() / 2];
 }
 
-void report(const char* what, double value, const char* unit, double goal) {
-    std::printf("%-62s %8.2f %-2s goal <= %.2f  %s\n", what, value, unit, goal,
-                value <= goal ? "PASS" : "MISS");
-}
+constexpr double tapGoal = 16;    // ms, one frame at 60 Hz
+constexpr double startGoal = 1.2; // app start / (decode + empty window) at most
 
 } // namespace
 
@@ -67,7 +66,6 @@ int main(int argc, char* argv[]) {
         return 1;
     const QString& file = diaryFile.file;
     const Backup& large = diaryFile.data;
-    const QByteArray& bytes = diaryFile.bytes;
     Storage storage;
 
     // Start-up.
@@ -82,11 +80,15 @@ int main(int argc, char* argv[]) {
                        QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")));
     const double empty = startToFirstFrame(QStringLiteral(KK_EMPTY_WINDOW), environment, 5);
     const double start = startToFirstFrame(QStringLiteral(KK_APP), environment, 5);
-    std::printf("read + decode + validate the diary file                        %8.2f ms\n",
-                decode);
-    std::printf("start of an empty Qt Quick window to its first frame           %8.2f ms\n", empty);
-    std::printf("start of the app to the first frame of the day screen          %8.2f ms\n", start);
-    report("app start / (decode + empty window)", start / (decode + empty), "x", 1.5);
+    const double startRatio = start / (decode + empty);
+    printMeasure("read + decode + validate the diary file", decode);
+    printMeasure("start of an empty Qt Quick window to its first frame", empty);
+    printMeasure("start of the app to the first frame of the day screen", start);
+    printGoal("app start / (decode + validate + empty window)", startRatio, "x", startGoal);
+
+    // The store alone: load at start and one change beside reading and writing the file.
+    const StoreFigures store = StoreFigures::measure(diaryFile);
+    store.print();
 
     // A tap on the eaten toggle of an entry on the shown day, to the next drawn frame.
     Diary diary(file);
@@ -113,10 +115,20 @@ int main(int argc, char* argv[]) {
         screen->toggleEaten(id);
         waitForFrame();
     });
-    const double write = medianMs(9, [&] { (void)storage.writeAtomically(file, bytes); });
-    std::printf("tap on the eaten toggle to the redrawn screen                  %8.2f ms\n", tap);
-    std::printf("  of which the durable write of the file                       %8.2f ms\n", write);
-    std::printf("tap to redraw apart from the file write                        %8.2f ms\n",
-                tap - write);
+    // The durable write inside the tap costs what the plain write of the same bytes costs.
+    const double tapApartFromWrite = tap - store.plainWrite;
+    printMeasure("tap on the eaten toggle to the redrawn screen", tap);
+    printMeasure("  of which the durable write of the file", store.plainWrite);
+    printGoal("tap to redrawn screen apart from the file write", tapApartFromWrite, "ms", tapGoal);
+
+    std::printf("\nGoals on the largest diary (%.1f MB, %lld entries)\n",
+                double(diaryFile.bytes.size()) / 1e6, static_cast<long long>(large.entries.size()));
+    printGoal("tap on the eaten toggle -> redrawn screen, apart from the write", tapApartFromWrite,
+              "ms", tapGoal);
+    printGoal("one change / plain durable write of the same bytes", store.changeRatio(), "x",
+              StoreFigures::changeGoal);
+    printGoal("load at start / read of the file", store.loadRatio(), "x", StoreFigures::loadGoal);
+    printGoal("app start to first frame / (decode + validate + empty window)", startRatio, "x",
+              startGoal);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 // The median of `runs` timings of `work`, in milliseconds; `prepare` runs untimed before each.
@@ -22,4 +23,18 @@ template <typename P, typename F> double medianMs(int runs, P&& prepare, F&& wor
 template <typename F> double medianMs(int runs, F&& work) {
     return medianMs(
         runs, [] {}, work);
+}
+
+// One measured line: what, the value and its unit.
+inline void printMeasure(const char* what, double value, const char* unit = "ms") {
+    std::printf("%-66s %9.2f %s\n", what, value, unit);
+}
+
+// One goal line: what, the value, the goal and PASS or MISS. A missed goal is only reported;
+// benchmarks never fail on one.
+inline void printGoal(const char* what, double value, const char* unit, double goal,
+                      bool atMost = true) {
+    const bool met = atMost ? value <= goal : value >= goal;
+    std::printf("%-66s %9.2f %-2s goal %s %.2f  %s\n", what, value, unit,
+                atMost ? "<=" : ">=", goal, met ? "PASS" : "MISS");
 }

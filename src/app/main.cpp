@@ -112,6 +112,12 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout);
             QCoreApplication::quit();
         });
+    } else {
+        // Once the first frame is up, the store prepares what its changes start from on a
+        // second thread, so that the first tap does not wait for it.
+        QObject::connect(
+            window.get(), &QQuickWindow::frameSwapped, &app, [&diary] { diary.prepareChanges(); },
+            Qt::SingleShotConnection);
     }
     return app.exec();
 }

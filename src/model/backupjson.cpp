@@ -4,6 +4,7 @@
 #include "jsonreader.h"
 #include "jsonwriter.h"
 #include "numbers.h"
+#include "recordjson.h"
 
 #include <algorithm>
 #include <thread>
@@ -381,6 +382,13 @@ void writeEntries(JsonWriter& w, const QList<MealEntry>& entries, const JsonThre
     w.append(second.take());
 }
 
+void writeMeasurement(JsonWriter& w, const Measurement& m) {
+    w.beginObject();
+    w.member("date", QStringView(m.date));
+    w.member("weight", m.weight);
+    w.endObject();
+}
+
 void writeProfile(JsonWriter& w, const Profile& p) {
     w.beginObject();
     const std::pair<std::string_view, const QString*> members[] = {
@@ -495,12 +503,8 @@ QByteArray encodeBackup(const Backup& backup, const JsonThreads& threads) {
     if (backup.weightLog) {
         w.key("weightLog");
         w.beginArray();
-        for (const Measurement& m : *backup.weightLog) {
-            w.beginObject();
-            w.member("date", QStringView(m.date));
-            w.member("weight", m.weight);
-            w.endObject();
-        }
+        for (const Measurement& m : *backup.weightLog)
+            writeMeasurement(w, m);
         w.endArray();
     }
     w.endObject();
@@ -515,4 +519,24 @@ Ingredient decodeIngredient(element value, const JsonPath& path, JsonContext& co
 
 void encodeIngredient(JsonWriter& writer, const Ingredient& ingredient) {
     writeIngredient(writer, ingredient);
+}
+
+void encodeEntry(JsonWriter& writer, const MealEntry& entry) {
+    writeEntry(writer, entry);
+}
+
+void encodeRecipe(JsonWriter& writer, const Recipe& recipe) {
+    writeRecipe(writer, recipe);
+}
+
+void encodeMeasurement(JsonWriter& writer, const Measurement& measurement) {
+    writeMeasurement(writer, measurement);
+}
+
+void encodeProfile(JsonWriter& writer, const Profile& profile) {
+    writeProfile(writer, profile);
+}
+
+void encodeSelection(JsonWriter& writer, const ShoppingSelection& selection) {
+    writeSelection(writer, selection);
 }

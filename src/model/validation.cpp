@@ -2,6 +2,7 @@
 // refuses the whole data set with one message.
 
 #include "backup.h"
+#include "rules.h"
 
 #include <cmath>
 #include <string_view>
@@ -69,13 +70,6 @@ bool isValidIngredient(const Ingredient& ingredient) {
            Nutrient::isValid(ingredient.nutrition, 100);
 }
 
-bool isValidRecipe(const Recipe& recipe) {
-    if (!within(recipe.servings, 0.1, 1000) || !within(recipe.time, 0, 3000) ||
-        recipe.ingredients.isEmpty())
-        return false;
-    return std::all_of(recipe.ingredients.cbegin(), recipe.ingredients.cend(), isValidIngredient);
-}
-
 // The day keys found valid in one time zone, kept across checks on this thread: whether a key
 // names a day of the calendar depends only on the zone, and a data set repeats the same few
 // thousand days on every change.
@@ -85,41 +79,8 @@ struct ValidDays {
 };
 thread_local ValidDays validDays;
 
-// Whether texts are valid day keys in the device's zone, each distinct text checked once.
-class DayKeyCheck {
-public:
-    DayKeyCheck() {
-        if (validDays.zone != m_zone.id() || validDays.days.size() > 100000) {
-            validDays.zone = m_zone.id();
-            validDays.days.clear();
-        }
-    }
-
-    bool operator()(const QString& text) {
-        // No valid key is empty: before the first one, m_lastValid is the null text, which
-        // QString finds equal to the empty text.
-        if (!m_lastValid.isEmpty() && text == m_lastValid)
-            return true;
-        if (!validDays.days.contains(view(text))) {
-            if (!Dates::date(text, m_zone))
-                return false;
-            validDays.days.emplace(view(text));
-        }
-        m_lastValid = text;
-        return true;
-    }
-
-private:
-    QTimeZone m_zone = Dates::deviceZone();
-    QString m_lastValid;
-};
-
 bool keepsEveryRule(const Backup& b) {
-    if (b.version != 1 || b.recipes.size() > 1000 || b.entries.size() > 50000)
-        return false;
-    if (b.weightLog && b.weightLog->size() > 10000)
-        return false;
-    if (b.shoppingList && !b.shoppingList->isValid())
+    if (!Rules::keepsLimits(b))
         return false;
     if (!allDifferent(b.recipes, [](const Recipe& r) -> const QString& { return r.id; }) ||
         !allDifferent(b.entries, [](const MealEntry& e) -> const QString& { return e.id; }))
@@ -127,17 +88,67 @@ bool keepsEveryRule(const Backup& b) {
     const QList<Measurement> measurements = b.measurements();
     if (!allDifferent(measurements, [](const Measurement& m) -> const QString& { return m.date; }))
         return false;
-    DayKeyCheck isDayKey;
+    Rules::DayKeyCheck isDayKey;
     for (const Measurement& m : measurements)
-        if (!isDayKey(m.date) || !within(m.weight, 10, 500))
+        if (!Rules::isValidMeasurement(m, isDayKey))
             return false;
     for (const MealEntry& entry : b.entries)
-        if (!isDayKey(entry.date) || !entry.hasValidAmounts())
+        if (!Rules::isValidEntry(entry, isDayKey))
             return false;
-    return std::all_of(b.recipes.cbegin(), b.recipes.cend(), isValidRecipe);
+    return std::all_of(b.recipes.cbegin(), b.recipes.cend(), Rules::isValidRecipe);
 }
 
 } // namespace
+
+bool Rules::keepsLimits(const Backup& b) {
+    if (b.version != 1 || b.recipes.size() > maxRecipes || b.entries.size() > maxEntries)
+        return false;
+    if (b.weightLog && b.weightLog->size() > maxMeasurements)
+        return false;
+    return !b.shoppingList || b.shoppingList->isValid();
+}
+
+bool Rules::isValidRecipe(const Recipe& recipe) {
+    if (!within(recipe.servings, 0.1, 1000) || !within(recipe.time, 0, 3000) ||
+        recipe.ingredients.isEmpty())
+        return false;
+    return std::all_of(recipe.ingredients.cbegin(), recipe.ingredients.cend(), isValidIngredient);
+}
+
+Rules::DayKeyCheck::DayKeyCheck() : m_zone(Dates::deviceZone()) {
+    if (validDays.zone != m_zone.id() || validDays.days.size() > 100000) {
+        validDays.zone = m_zone.id();
+        validDays.days.clear();
+    }
+}
+
+bool Rules::DayKeyCheck::operator()(const QString& text) {
+    // No valid key is empty: before the first one, m_lastValid is the null text, which
+    // QString finds equal to the empty text.
+    if (!m_lastValid.isEmpty() && text == m_lastValid)
+        return true;
+    if (!validDays.days.contains(view(text))) {
+        if (!Dates::date(text, m_zone))
+            return false;
+        validDays.days.emplace(view(text));
+    }
+    m_lastValid = text;
+    return true;
+}
+
+bool Rules::isValidMeasurement(const Measurement& m, DayKeyCheck& isDayKey) {
+    return isDayKey(m.date) && within(m.weight, 10, 500);
+}
+
+bool Rules::isValidEntry(const MealEntry& entry, DayKeyCheck& isDayKey) {
+    return isDayKey(entry.date) && entry.hasValidAmounts();
+}
+
+void Rules::normalize(Profile& profile) {
+    for (QString* text :
+         {&profile.height, &profile.weight, &profile.age, &profile.goal, &profile.targetWeight})
+        text->replace(QLatin1Char(','), QLatin1Char('.'));
+}
 
 bool ShoppingSelection::isValid() const {
     if (!Dates::date(start) || !Dates::date(end) || end < start)
@@ -162,8 +173,6 @@ std::expected<Backup, AppError> Backup::validated() const {
         return std::unexpected(
             AppError{QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.")});
     Backup result = *this;
-    for (QString* text : {&result.profile.height, &result.profile.weight, &result.profile.age,
-                          &result.profile.goal, &result.profile.targetWeight})
-        text->replace(QLatin1Char(','), QLatin1Char('.'));
+    Rules::normalize(result.profile);
     return result;
 }

@@ -61,6 +61,8 @@ Diary::Diary(const QString& file, Loaded loaded, Storage storage, QObject* paren
 }
 
 void Diary::take(Loaded loaded) {
+    m_kept.reset();
+    m_preparing = {};
     m_data = std::move(loaded.data);
     m_unreadable = loaded.unreadable;
     m_stamp = loaded.stamp;
@@ -82,18 +84,87 @@ std::expected<void, AppError> Diary::change(const std::function<void(Backup&)>& 
         return fail(restoreFirstMessage);
     Backup copy = m_data;
     edit(copy);
-    return write(copy, Overwrite::onlyKnownFile);
+    return writeChange(copy);
+}
+
+std::expected<void, AppError> Diary::changeEntry(const QString& id,
+                                                 const std::function<void(MealEntry&)>& edit) {
+    if (m_unreadable)
+        return fail(restoreFirstMessage);
+    // Recent entries are at the end, where a screen's edits usually are.
+    qsizetype index = m_data.entries.size() - 1;
+    while (index >= 0 && m_data.entries.at(index).id != id)
+        --index;
+    if (index < 0)
+        return change([](Backup&) {});
+    IncrementalBackup& kept = this->kept();
+    // The entry is edited in place (the list is not copied) and put back until it is written.
+    MealEntry edited = m_data.entries.at(index);
+    edit(edited);
+    MealEntry& slot = m_data.entries[index];
+    std::swap(slot, edited);
+    auto prepared = kept.changeEntry(m_data, index, edited);
+    std::swap(slot, edited);
+    if (!prepared)
+        return fail(prepared.error().message);
+    if (auto written = writeFile(prepared->bytes, Overwrite::onlyKnownFile); !written)
+        return written;
+    m_data.entries[index] = std::move(edited);
+    kept.commit(std::move(*prepared), m_data);
+    Q_EMIT dataChanged();
+    return {};
 }
 
 std::expected<void, AppError> Diary::replace(const Backup& backup) {
-    // Restoring a backup replaces whatever file is there: that is what the user asked for.
-    return write(backup, Overwrite::anyFile);
-}
-
-std::expected<void, AppError> Diary::write(const Backup& backup, Overwrite overwrite) {
     auto valid = backup.validated();
     if (!valid)
         return fail(valid.error().message);
+    IncrementalBackup whole(*valid);
+    // Restoring a backup replaces whatever file is there: that is what the user asked for.
+    if (auto written = writeFile(whole.bytes(), Overwrite::anyFile); !written)
+        return written;
+    m_preparing = {};
+    m_kept = std::move(whole);
+    m_data = std::move(*valid);
+    m_unreadable = false;
+    Q_EMIT dataChanged();
+    return {};
+}
+
+std::expected<void, AppError> Diary::writeChange(const Backup& next) {
+    IncrementalBackup& kept = this->kept();
+    auto prepared = kept.change(m_data, next);
+    if (!prepared)
+        return fail(prepared.error().message);
+    if (auto written = writeFile(prepared->bytes, Overwrite::onlyKnownFile); !written)
+        return written;
+    m_data = std::move(*prepared->data);
+    kept.commit(std::move(*prepared), m_data);
+    Q_EMIT dataChanged();
+    return {};
+}
+
+void Diary::prepareChanges() {
+    if (m_kept || m_preparing.valid())
+        return;
+    // The copy shares the data set's lists: the thread only reads them, and an edit of the
+    // store's own data copies a list before writing into it while the thread holds it.
+    m_preparing =
+        std::async(std::launch::async, [data = m_data] { return IncrementalBackup(data); });
+}
+
+IncrementalBackup& Diary::kept() {
+    if (!m_kept) {
+        // The file's bytes by record are made at the first change after a load.
+        if (m_preparing.valid())
+            m_kept.emplace(m_preparing.get());
+        else
+            m_kept.emplace(m_data);
+    }
+    return *m_kept;
+}
+
+std::expected<void, AppError> Diary::writeFile(QByteArrayView bytes, Overwrite overwrite) {
     if (overwrite == Overwrite::onlyKnownFile) {
         // Another program (a sync tool, a copy put back by hand) replaced the file since the
         // store read or wrote it: writing now would silently undo that, so show it instead.
@@ -105,7 +176,6 @@ std::expected<void, AppError> Diary::write(const Backup& backup, Overwrite overw
             return fail(message);
         }
     }
-    const QByteArray bytes = encodeBackup(*valid);
     if (auto made = m_storage.createDirectory(QFileInfo(m_file).absolutePath()); !made)
         return fail(made.error().message);
     if (auto written = m_storage.writeAtomically(m_file, bytes); !written) {
@@ -116,9 +186,6 @@ std::expected<void, AppError> Diary::write(const Backup& backup, Overwrite overw
     }
     const auto stamp = m_storage.stamp(m_file);
     m_stamp = stamp ? *stamp : std::nullopt;
-    m_data = std::move(*valid);
-    m_unreadable = false;
-    Q_EMIT dataChanged();
     return {};
 }
 
@@ -136,7 +203,7 @@ Diary::changeMeasurements(const std::function<void(QList<Measurement>&)>& edit) 
         if (const auto goal = estimate(copy.profile, after->weight).goal)
             copy.profile.goal = QString::number(qint64(*goal));
     }
-    return write(copy, Overwrite::onlyKnownFile);
+    return writeChange(copy);
 }
 
 std::expected<void, AppError> Diary::recordWeight(const Measurement& measurement) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backup.h"
+#include "incrementalbackup.h"
 #include "storage.h"
 
 #include <QObject>
 #include <functional>
+#include <future>
 #include <optional>
 
 // The one store of the app: owns the current data set, loads it from the diary file, writes
@@ -60,6 +62,11 @@ public:
     // written, or the file was changed on disk by something else since the store last read
     // or wrote it: then the store keeps that file, reloads it and drops the edit.
     [[nodiscard]] std::expected<void, AppError> change(const std::function<void(Backup&)>& edit);
+    // change() for one entry, found by its id: edits it in place and re-checks and re-encodes
+    // only it, so it costs about the same on any length of the diary. An unknown id changes
+    // nothing (and writes the data set as it is, as change() would).
+    [[nodiscard]] std::expected<void, AppError>
+    changeEntry(const QString& id, const std::function<void(MealEntry&)>& edit);
     // Writes a whole data set (restoring a backup); the way out of the unreadable state.
     [[nodiscard]] std::expected<void, AppError> replace(const Backup& backup);
     // change() for the weight log; moves the profile's goal with the newest measurement.
@@ -67,6 +74,11 @@ public:
     changeMeasurements(const std::function<void(QList<Measurement>&)>& edit);
     // Records one measurement, replacing that day's earlier one.
     [[nodiscard]] std::expected<void, AppError> recordWeight(const Measurement& measurement);
+
+    // Makes the current data set's file bytes by record, which every change starts from, on a
+    // second thread, so that the first change after a load does not wait for them (about as
+    // long as encoding the whole data set). A change made before they are done waits for them.
+    void prepareChanges();
 
     // kcal eaten on `day`.
     double eaten(const DayKey& day) const;
@@ -89,13 +101,24 @@ Q_SIGNALS:
 
 private:
     enum class Overwrite { onlyKnownFile, anyFile };
-    [[nodiscard]] std::expected<void, AppError> write(const Backup& backup, Overwrite overwrite);
+    // Checks, encodes and writes a changed data set, re-checking and re-encoding only the
+    // records that differ from the current ones.
+    [[nodiscard]] std::expected<void, AppError> writeChange(const Backup& next);
+    // Writes the bytes of a data set; with onlyKnownFile, a file changed on disk since the
+    // store read or wrote it is reloaded instead.
+    [[nodiscard]] std::expected<void, AppError> writeFile(QByteArrayView bytes,
+                                                          Overwrite overwrite);
     std::unexpected<AppError> fail(const QString& message);
+    // The kept bytes of the current data set: made now, or awaited from prepareChanges().
+    IncrementalBackup& kept();
     void take(Loaded loaded);
 
     Storage m_storage;
     QString m_file;
     Backup m_data;
+    // The current data set's file bytes by record and its indexes; made at the first change.
+    std::optional<IncrementalBackup> m_kept;
+    std::future<IncrementalBackup> m_preparing;
     std::optional<QString> m_error;
     bool m_unreadable = false;
     std::optional<FileStamp> m_stamp; // the file as last read or written

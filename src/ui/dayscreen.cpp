@@ -143,12 +143,7 @@ void DayScreen::toggleEaten(const QString& id) {
     if (!m_diary)
         return;
     // A failure is shown by the store's alert; the row keeps showing the stored state.
-    (void)m_diary->change([&](Backup& backup) {
-        const auto it = std::find_if(backup.entries.begin(), backup.entries.end(),
-                                     [&](const MealEntry& e) { return e.id == id; });
-        if (it != backup.entries.end())
-            it->eaten = !it->eaten;
-    });
+    (void)m_diary->changeEntry(id, [](MealEntry& entry) { entry.eaten = !entry.eaten; });
 }
 
 void DayScreen::deleteRows(int meal, const QVariantList& positions) {

@@ -14,6 +14,8 @@
 
 using MealEdit = std::function<void(Backup&)>;
 Q_DECLARE_METATYPE(MealEdit)
+using EntryEdit = std::function<void(MealEntry&)>;
+Q_DECLARE_METATYPE(EntryEdit)
 
 namespace {
 const QString unreadable = QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden. "
@@ -204,6 +206,82 @@ private Q_SLOTS:
         QVERIFY(diary.change([](Backup&) {}));
         QCOMPARE(contentOf(f.file), first);
         QCOMPARE(first, encodeBackup(diary.data()));
+    }
+
+    void changeEntry_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<EntryEdit>("edit");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("tick") << "E2" << EntryEdit([](MealEntry& e) { e.eaten = true; }) << true;
+        QTest::newRow("first entry")
+            << "E1" << EntryEdit([](MealEntry& e) { e.kcal = -0.0; }) << true;
+        QTest::newRow("new id") << "E3" << EntryEdit([](MealEntry& e) { e.id = "E9"; }) << true;
+        QTest::newRow("id of another entry")
+            << "E3" << EntryEdit([](MealEntry& e) { e.id = "E1"; }) << false;
+        QTest::newRow("invalid day")
+            << "E2" << EntryEdit([](MealEntry& e) { e.date = "2024-02-30"; }) << false;
+        QTest::newRow("kcal over the limit")
+            << "E2" << EntryEdit([](MealEntry& e) { e.kcal = 1000001; }) << false;
+    }
+    // One entry changed in place: the file, the data and the refusals are those of change().
+    void changeEntry() {
+        QFETCH(QString, id);
+        QFETCH(EntryEdit, edit);
+        QFETCH(bool, passes);
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.change([](Backup& b) {
+            b.profile.goal = "2000,5";
+            for (const char* id : {"E1", "E2", "E3"})
+                b.entries.append(entry(id, "2024-03-05", 300, false));
+        }));
+        Backup expected = diary.data();
+        for (MealEntry& e : expected.entries)
+            if (e.id == id)
+                edit(e);
+        const Backup old = diary.data();
+        const QByteArray before = contentOf(f.file);
+        QSignalSpy changed(&diary, &Diary::dataChanged);
+        QCOMPARE(bool(diary.changeEntry(id, edit)), passes);
+        QCOMPARE(changed.count(), passes ? 1 : 0);
+        if (!passes) {
+            QCOMPARE(diary.error(), invalid);
+            QCOMPARE(contentOf(f.file), before);
+            expected = old;
+        }
+        QCOMPARE(diary.data(), expected);
+        QCOMPARE(contentOf(f.file), encodeBackup(expected));
+        // Later changes of either kind build on it.
+        QVERIFY(diary.change([](Backup& b) { b.entries.removeFirst(); }));
+        QVERIFY(diary.changeEntry(diary.data().entries.last().id,
+                                  [](MealEntry& e) { e.name = "Suppe"; }));
+        QCOMPARE(contentOf(f.file), encodeBackup(diary.data()));
+        QCOMPARE(Diary(f.file).data(), diary.data());
+    }
+
+    // The bytes made ahead on another thread serve the next change as those made on demand.
+    void changesPreparedAhead() {
+        Fixture f;
+        QVERIFY(Diary(f.file).change([](Backup& b) {
+            b.entries.append(entry("E1", "2024-03-05", 300, false));
+            b.entries.append(entry("E2", "2024-03-06", 200, false));
+        }));
+        Diary diary(f.file);
+        diary.prepareChanges();
+        diary.prepareChanges();
+        QVERIFY(diary.changeEntry("E1", [](MealEntry& e) { e.eaten = true; }));
+        QVERIFY(diary.change([](Backup& b) { b.entries.removeLast(); }));
+        QCOMPARE(contentOf(f.file), encodeBackup(diary.data()));
+        QCOMPARE(diary.data().entries.size(), 1);
+        QVERIFY(diary.data().entries.first().eaten);
+        // Prepared and then dropped by a reload, before any change.
+        Diary other(f.file);
+        other.prepareChanges();
+        put(f.file, contentOf(f.file) + " ");
+        QVERIFY(!other.change([](Backup& b) { b.entries.clear(); }));
+        QCOMPARE(other.error(), changedOutside);
+        QVERIFY(other.change([](Backup& b) { b.entries.clear(); }));
+        QCOMPARE(contentOf(f.file), encodeBackup(other.data()));
     }
 
     void dayTotals() {

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "apperror.h"
+#include "backup.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <expected>
+#include <optional>
+#include <vector>
+
+// The file bytes of a valid data set kept record by record, with the indexes its rules need,
+// so that a change re-checks and re-encodes only the records it touched. The data set itself
+// stays with the caller. The bytes are always those encodeBackup() writes for the data, and a
+// change is accepted or refused exactly as Backup::validated() accepts or refuses the changed
+// data set, with the same message.
+class IncrementalBackup {
+public:
+    // Where one record's text lies in the bytes: [begin, end).
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    // The record texts of each list, in list order.
+    struct Spans {
+        std::vector<Span> entries;
+        std::vector<Span> recipes;
+        std::vector<Span> measurements;
+    };
+    // Keys that leave and join one of the indexes.
+    struct KeyChange {
+        QList<QString> removed;
+        QList<QString> added;
+    };
+    // A change checked and encoded, to be written and then kept with commit().
+    struct Change {
+        // The changed data set as Backup::validated() gives it; nothing when it is the edited
+        // data set the change was made from (changeEntry()).
+        std::optional<Backup> data;
+        QByteArray bytes; // as encodeBackup() gives them for the changed data set
+        Spans spans;
+        KeyChange entryIds;
+        KeyChange recipeIds;
+        KeyChange days;
+        // The indexes are made again (after a change of the time zone).
+        bool reindex = false;
+    };
+
+    // For `valid`, a data set Backup::validated() gave: checks nothing, encodes it whole.
+    explicit IncrementalBackup(const Backup& valid);
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+    // `next` checked and encoded, reusing the text of every record it shares with `current`,
+    // the data set these bytes were made for. An edited copy of `current` costs about the
+    // records edited, plus a comparison record by record of the lists the edit touched.
+    [[nodiscard]] std::expected<Change, AppError> change(const Backup& current, const Backup& next);
+    // The same when `edited` is the current data set with only the entry at `index` changed
+    // from `before`: costs about one entry, whatever the length of the lists.
+    [[nodiscard]] std::expected<Change, AppError> changeEntry(const Backup& edited, qsizetype index,
+                                                              const MealEntry& before);
+    // Keeps a change, usually after it was written. `data` is the changed data set.
+    void commit(Change change, const Backup& data);
+
+private:
+    void index(const Backup& data);
+
+    QByteArray m_bytes;
+    // The bytes before the last change, whose memory the next change writes into: a fresh
+    // buffer of the diary's size costs more in mapping its pages than in filling them.
+    QByteArray m_spare;
+    Spans m_spans;
+    // The ids of the entries and recipes and the days of the measurements: the keys that must
+    // stay different from each other.
+    QSet<QString> m_entryIds;
+    QSet<QString> m_recipeIds;
+    QSet<QString> m_days;
+    // The device's time zone the day keys were found valid in.
+    QByteArray m_zone;
+};
