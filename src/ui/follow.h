@@ -18,3 +18,16 @@ bool follow(QPointer<Source>& source, Source* next, Screen* screen, Signal signa
         QObject::connect(source, signal, screen, handler);
     return true;
 }
+
+// Points a screen's `source` at `next` and drops every connection from the old source to the
+// screen; the caller connects what it follows of the new one. False when `next` is already
+// the source: then nothing changed.
+template <typename Source, typename Screen>
+bool retarget(QPointer<Source>& source, Source* next, Screen* screen) {
+    if (source == next)
+        return false;
+    if (source)
+        QObject::disconnect(source, nullptr, screen, nullptr);
+    source = next;
+    return true;
+}

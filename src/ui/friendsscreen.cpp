@@ -1,16 +1,15 @@
 #include "friendsscreen.h"
 
+#include "follow.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
 FriendsScreen::FriendsScreen(QObject* parent) : QObject(parent) {}
 
 void FriendsScreen::setSession(FriendsSession* session) {
-    if (m_session == session)
+    if (!retarget(m_session, session, this))
         return;
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
     if (m_session) {
         connect(m_session, &FriendsSession::stateChanged, this,
                 &FriendsScreen::sessionStateChanged);

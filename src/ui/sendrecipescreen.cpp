@@ -1,15 +1,14 @@
 #include "sendrecipescreen.h"
 
+#include "follow.h"
+
 #include <QUuid>
 
 SendRecipeScreen::SendRecipeScreen(QObject* parent) : QObject(parent) {}
 
 void SendRecipeScreen::setSession(FriendsSession* session) {
-    if (m_session == session)
+    if (!retarget(m_session, session, this))
         return;
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
     if (m_session) {
         connect(m_session, &FriendsSession::stateChanged, this,
                 &SendRecipeScreen::sessionStateChanged);

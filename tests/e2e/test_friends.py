@@ -83,10 +83,17 @@ class Friends(kkdrive.AppTestCase):
         self.service.terminate()
         self.service.wait(timeout=30)
 
-    def refresh(self, app):
-        """Shows the friends tab again, which loads the state."""
-        app.click(app.tab("Rezepte"))
-        app.click(app.tab("Freunde"))
+    def refresh_until(self, app, name):
+        """Shows the friends tab again, which loads the state, until `name` shows. A load
+        asked for while the previous operation still runs is skipped, so it is asked again."""
+        def probe():
+            app.click(app.tab("Rezepte"))
+            app.click(app.tab("Freunde"))
+            try:
+                return app.scroll_to(name, "label", timeout=5)
+            except kkdrive.WaitTimeout:
+                return None
+        return app.wait_until(probe, f"“{name}” on the friends tab")
 
     def test_befriend_send_and_take_over(self):
         app = self.start()
@@ -119,25 +126,29 @@ class Friends(kkdrive.AppTestCase):
         ben.call("POST", f"/v1/requests/{requests[0]['id']}/accept")
         anna = ben.state()["friends"][0]
         self.assertEqual(anna["name"], "Anna")
-        self.refresh(app)
-        app.scroll_to("Ben", "label")
+        self.refresh_until(app, "Ben")
 
         # A recipe from the recipe detail goes to Ben.
         app.click(app.tab("Rezepte"))
         app.click(app.find("Rote Linsensuppe", "label"))
         app.click(app.scroll_to("An Freunde senden", "push button"))
         app.find("Rezept an Freunde", "heading")
-        app.click(app.find("Ben", "push button"))
-        app.wait_gone("Rezept an Freunde", "heading")
+        # The sheet loads the friends again as it opens; until then its list takes no taps.
+        def send():
+            if not app.all("Rezept an Freunde", "heading"):
+                return True
+            buttons = app.all("Ben", "push button")
+            if buttons:
+                app.click(buttons[0])
+            return False
+        app.wait_until(send, "the send sheet to close after sending")
         inbox = ben.state()["inbox"]
         self.assertEqual([(i["sender"], i["name"]) for i in inbox], [("Anna", "Rote Linsensuppe")])
         app.press("Zurück")
 
         # Ben sends one back; Anna takes it into her recipes.
         ben.call("POST", "/v1/inbox", {"id": "e2e-1", "recipient": anna["id"], "recipe": SOUP})
-        app.click(app.tab("Freunde"))
-        self.refresh(app)
-        app.scroll_to("Bens Bohneneintopf", "label")
+        self.refresh_until(app, "Bens Bohneneintopf")
         app.find("Von Ben", "label")
         app.click(app.scroll_to("In meine Rezepte übernehmen", "push button"))
         app.scroll_to("Rezept in deiner Sammlung gespeichert.", "label")

@@ -4,6 +4,7 @@
 #include "friendsscreen.h"
 #include "friendsserver.h"
 #include "friendssession.h"
+#include "server/twophones.h"
 #include "mainwindow.h"
 #include "networkthreads.h"
 #include "qrcodeitem.h"
@@ -50,18 +51,7 @@ const QByteArray lonelyJson =
 // hanging.
 constexpr int wait = 40000;
 
-Recipe soup() {
-    Recipe recipe;
-    recipe.id = "R-7";
-    recipe.name = "Linsensuppe";
-    recipe.tag = "Mittagessen";
-    recipe.time = 45;
-    recipe.servings = 4;
-    recipe.ingredients = {{"Rote Linsen", 250, 340, std::nullopt, FoodUnit::g},
-                          {"Gemüsebrühe", 1000, 5, std::nullopt, FoodUnit::ml}};
-    recipe.steps = "Linsen waschen.\nKochen.";
-    return recipe;
-}
+using TwoPhones::soup;
 
 std::unique_ptr<FriendsSession>
 makeSession(std::optional<QUrl> endpoint, std::optional<QSslConfiguration> tls,
