@@ -50,6 +50,47 @@ double startToFirstFrame(const QString& program, const QProcessEnvironment& envi
     return times[times.size() / 2];
 }
 
+// The operating system's file operations, with the time spent in them added up: what a tap
+// costs apart from writing the file is the tap's time less this.
+class TimedFileSystem : public FileSystem {
+public:
+    double spentMs = 0;
+
+    int open(const char* p, int f, mode_t m) override {
+        return timed([&] { return FileSystem::open(p, f, m); });
+    }
+    ssize_t writev(int fd, const struct iovec* pieces, int n) override {
+        return timed([&] { return FileSystem::writev(fd, pieces, n); });
+    }
+    int fsync(int fd) override {
+        return timed([&] { return FileSystem::fsync(fd); });
+    }
+    int close(int fd) override {
+        return timed([&] { return FileSystem::close(fd); });
+    }
+    int fchmod(int fd, mode_t m) override {
+        return timed([&] { return FileSystem::fchmod(fd, m); });
+    }
+    int rename(const char* a, const char* b) override {
+        return timed([&] { return FileSystem::rename(a, b); });
+    }
+    int link(const char* a, const char* b) override {
+        return timed([&] { return FileSystem::link(a, b); });
+    }
+    int unlink(const char* p) override {
+        return timed([&] { return FileSystem::unlink(p); });
+    }
+
+private:
+    template <typename F> auto timed(F operation) -> decltype(operation()) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = operation();
+        spentMs += double(timer.nsecsElapsed()) / 1e6;
+        return result;
+    }
+};
+
 constexpr double tapGoal = 16;    // ms, one frame at 60 Hz
 constexpr double startGoal = 1.2; // app start / (decode + empty window) at most
 
@@ -91,7 +132,8 @@ int main(int argc, char* argv[]) {
     store.print();
 
     // A tap on the eaten toggle of an entry on the shown day, to the next drawn frame.
-    Diary diary(file);
+    TimedFileSystem fileSystem;
+    Diary diary(file, Storage(fileSystem));
     Clock clock;
     const DayKey lastDay = large.entries.last().date;
     clock.setFixedNow(Dates::date(lastDay));
@@ -109,16 +151,25 @@ int main(int argc, char* argv[]) {
         window->requestUpdate();
         loop.exec();
     };
+    diary.prepareChanges();
     waitForFrame();
     const QString id = large.entries.last().id;
-    const double tap = medianMs(9, [&] {
+    std::vector<double> taps;
+    std::vector<double> apart;
+    for (int i = 0; i < 9; ++i) {
+        fileSystem.spentMs = 0;
+        QElapsedTimer timer;
+        timer.start();
         screen->toggleEaten(id);
         waitForFrame();
-    });
-    // The durable write inside the tap costs what the plain write of the same bytes costs.
-    const double tapApartFromWrite = tap - store.plainWrite;
+        taps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        apart.push_back(taps.back() - fileSystem.spentMs);
+    }
+    std::sort(taps.begin(), taps.end());
+    std::sort(apart.begin(), apart.end());
+    const double tap = taps[taps.size() / 2];
+    const double tapApartFromWrite = apart[apart.size() / 2];
     printMeasure("tap on the eaten toggle to the redrawn screen", tap);
-    printMeasure("  of which the durable write of the file", store.plainWrite);
     printGoal("tap to redrawn screen apart from the file write", tapApartFromWrite, "ms", tapGoal);
 
     std::printf("\nGoals on the largest diary (%.1f MB, %lld entries)\n",

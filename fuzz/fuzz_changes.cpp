@@ -77,14 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 current.entries[index] = before;
             continue;
         }
-        if (got->bytes != encodeBackup(*expected))
+        const QByteArray bytes = kept.joined(*got);
+        if (bytes != encodeBackup(*expected))
             fail("other bytes than the full encoder", step);
         if (got->data)
             current = std::move(*got->data);
         // Valid data holds no NaN, so == is a fair comparison.
         if (!(current == *expected))
             fail("other data than the full check", step);
-        kept.commit(std::move(*got), current);
+        kept.commit(std::move(*got), bytes, current);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 
@@ -109,10 +110,36 @@ template <typename T> ListChange compare(const QList<T>& before, const QList<T>&
     return change;
 }
 
-// Writes the array of `now`: the records kept from `old` as they are, the others encoded;
-// `spans` receives where each record's text lies in the new bytes.
+// The changed file as it is made: new text in a writer, and stretches of the old bytes that
+// are kept as they are and only referred to.
+struct Output {
+    JsonWriter w;
+    std::vector<IncrementalBackup::Piece> pieces;
+    qsizetype keptBytes = 0; // the length of the kept stretches so far
+    qsizetype cut = 0;       // the end of the writer's text already in `pieces`
+
+    // The position in the changed file that the writer has reached.
+    qsizetype size() const { return w.size() + keptBytes; }
+    // The old bytes [begin, end) as the next value; the separator before it is written.
+    void keep(qsizetype begin, qsizetype end) {
+        w.rawValue({});
+        if (w.size() > cut)
+            pieces.push_back({false, cut, w.size()});
+        cut = w.size();
+        pieces.push_back({true, begin, end});
+        keptBytes += end - begin;
+    }
+    void finish() {
+        if (w.size() > cut)
+            pieces.push_back({false, cut, w.size()});
+        cut = w.size();
+    }
+};
+
+// Writes the array of `now`: the records kept from the old bytes as they are, the others
+// encoded; `spans` receives where each record's text lies in the new bytes.
 template <typename T, typename Encode>
-void writeList(JsonWriter& w, const QList<T>& now, const ListChange& change, QByteArrayView old,
+void writeList(Output& out, const QList<T>& now, const ListChange& change,
                const std::vector<Span>& oldSpans, std::vector<Span>& spans, Encode encode) {
     spans.clear();
     spans.reserve(std::size_t(now.size()));
@@ -122,22 +149,22 @@ void writeList(JsonWriter& w, const QList<T>& now, const ListChange& change, QBy
             return;
         const qsizetype begin = oldSpans[std::size_t(from)].begin;
         const qsizetype end = oldSpans[std::size_t(to - 1)].end;
-        w.rawValue(old.sliced(begin, end - begin));
-        const qsizetype shift = w.size() - end;
+        out.keep(begin, end);
+        const qsizetype shift = out.size() - end;
         for (qsizetype i = from; i < to; ++i)
             spans.push_back(
                 {oldSpans[std::size_t(i)].begin + shift, oldSpans[std::size_t(i)].end + shift});
     };
-    w.beginArray();
+    out.w.beginArray();
     keep(0, change.prefix);
     for (qsizetype i = change.prefix; i < now.size() - change.suffix; ++i) {
-        const qsizetype begin = w.size() + (i > 0 ? 1 : 0) + 1 + 2 * elementDepth;
-        encode(w, now.at(i));
-        spans.push_back({begin, w.size()});
+        const qsizetype begin = out.size() + (i > 0 ? 1 : 0) + 1 + 2 * elementDepth;
+        encode(out.w, now.at(i));
+        spans.push_back({begin, out.size()});
     }
     const auto oldCount = qsizetype(oldSpans.size());
     keep(oldCount - change.suffix, oldCount);
-    w.endArray();
+    out.w.endArray();
 }
 
 const QList<Measurement>& measurementsOf(const Backup& backup) {
@@ -151,38 +178,66 @@ struct Changes {
     ListChange measurements;
 };
 
-// The bytes encodeBackup(data) gives, taking the unchanged records' texts from `old`.
-QByteArray assemble(const Backup& data, const Changes& changes, QByteArrayView old,
-                    const IncrementalBackup::Spans& oldSpans, IncrementalBackup::Spans& spans,
-                    QByteArray spare = {}) {
+// The bytes encodeBackup(data) gives, as new text and pieces that take the unchanged
+// records' texts from the old bytes (whose record spans are `oldSpans`).
+void assemble(const Backup& data, const Changes& changes, const IncrementalBackup::Spans& oldSpans,
+              IncrementalBackup::Change& change) {
     const qsizetype written = data.entries.size() - changes.entries.prefix -
                               changes.entries.suffix + data.recipes.size() -
                               changes.recipes.prefix - changes.recipes.suffix;
     // About 1 KB per written entry and recipe is typical, as for the whole data set.
-    JsonWriter w = JsonWriter::reusing(std::move(spare), old.size() + 1024 * written + 65536);
-    w.beginObject();
-    w.key("entries");
-    writeList(w, data.entries, changes.entries, old, oldSpans.entries, spans.entries, encodeEntry);
-    w.key("profile");
-    encodeProfile(w, data.profile);
-    w.key("recipes");
-    writeList(w, data.recipes, changes.recipes, old, oldSpans.recipes, spans.recipes, encodeRecipe);
+    Output out{JsonWriter(1024 * written + 65536), {}};
+    IncrementalBackup::Spans& spans = change.spans;
+    out.w.beginObject();
+    out.w.key("entries");
+    writeList(out, data.entries, changes.entries, oldSpans.entries, spans.entries, encodeEntry);
+    out.w.key("profile");
+    encodeProfile(out.w, data.profile);
+    out.w.key("recipes");
+    writeList(out, data.recipes, changes.recipes, oldSpans.recipes, spans.recipes, encodeRecipe);
     if (data.shoppingList) {
-        w.key("shoppingList");
-        encodeSelection(w, *data.shoppingList);
+        out.w.key("shoppingList");
+        encodeSelection(out.w, *data.shoppingList);
     }
-    w.member("version", data.version);
+    out.w.member("version", data.version);
     if (data.weightLog) {
-        w.key("weightLog");
-        writeList(w, *data.weightLog, changes.measurements, old, oldSpans.measurements,
+        out.w.key("weightLog");
+        writeList(out, *data.weightLog, changes.measurements, oldSpans.measurements,
                   spans.measurements, encodeMeasurement);
     } else {
         spans.measurements.clear();
     }
-    w.endObject();
-    QByteArray bytes = w.take();
-    bytes.append('\n');
-    return bytes;
+    out.w.endObject();
+    out.finish();
+    // The line break at the end joins the last piece, the text of the closing brace.
+    change.text = out.w.take();
+    change.text.append('\n');
+    ++out.pieces.back().end;
+    change.pieces = std::move(out.pieces);
+}
+
+// Whether a list kept all its records: the comparison found every one at its place.
+template <typename T> bool kept(const QList<T>& before, const QList<T>& now, const ListChange& c) {
+    return before.size() == now.size() && c.prefix == now.size();
+}
+
+// The parts of the data set that differ between `before` and `now`.
+DataChange touched(const Backup& before, const Backup& now, const Changes& changes) {
+    unsigned parts = 0;
+    if (!kept(before.entries, now.entries, changes.entries))
+        parts |= DataChange::entries;
+    if (!kept(before.recipes, now.recipes, changes.recipes))
+        parts |= DataChange::recipes;
+    if (before.weightLog.has_value() != now.weightLog.has_value() ||
+        !kept(measurementsOf(before), measurementsOf(now), changes.measurements))
+        parts |= DataChange::weightLog;
+    if (!(before.profile == now.profile))
+        parts |= DataChange::profile;
+    if (!(before.shoppingList == now.shoppingList))
+        parts |= DataChange::shoppingList;
+    if (before.version != now.version)
+        parts |= DataChange::version;
+    return {parts, std::nullopt};
 }
 
 // The keys of the records a change replaced and of those that replace them.
@@ -240,9 +295,21 @@ std::unexpected<AppError> refused() {
 } // namespace
 
 IncrementalBackup::IncrementalBackup(const Backup& valid) {
-    const Changes whole;
-    m_bytes = assemble(valid, whole, {}, Spans{}, m_spans);
+    Change whole;
+    assemble(valid, Changes{}, Spans{}, whole);
+    m_bytes = std::move(whole.text);
+    m_spans = std::move(whole.spans);
     index(valid);
+}
+
+// A change that replaces the whole data set: the indexes are made again.
+IncrementalBackup::Change IncrementalBackup::rebuilt(std::optional<Backup> data,
+                                                     const Backup& valid) {
+    Change change;
+    assemble(valid, Changes{}, Spans{}, change);
+    change.data = std::move(data);
+    change.reindex = true;
+    return change;
 }
 
 void IncrementalBackup::index(const Backup& data) {
@@ -267,14 +334,7 @@ std::expected<IncrementalBackup::Change, AppError> IncrementalBackup::change(con
         auto valid = next.validated();
         if (!valid)
             return std::unexpected(valid.error());
-        IncrementalBackup whole(*valid);
-        return Change{std::move(*valid),
-                      std::move(whole.m_bytes),
-                      std::move(whole.m_spans),
-                      {},
-                      {},
-                      {},
-                      true};
+        return rebuilt(*valid, *valid);
     }
     if (!Rules::keepsLimits(next))
         return refused();
@@ -308,8 +368,8 @@ std::expected<IncrementalBackup::Change, AppError> IncrementalBackup::change(con
 
     change.data = next;
     Rules::normalize(change.data->profile);
-    change.bytes =
-        assemble(*change.data, changes, m_bytes, m_spans, change.spans, std::move(m_spare));
+    change.touched = touched(current, *change.data, changes);
+    assemble(*change.data, changes, m_spans, change);
     return change;
 }
 
@@ -320,9 +380,7 @@ IncrementalBackup::changeEntry(const Backup& edited, qsizetype index, const Meal
         auto valid = edited.validated();
         if (!valid)
             return std::unexpected(valid.error());
-        IncrementalBackup whole(*valid);
-        return Change{std::nullopt, std::move(whole.m_bytes), std::move(whole.m_spans), {}, {}, {},
-                      true};
+        return rebuilt(std::nullopt, *valid);
     }
     // The rest of the data set is as valid as before: its profile is stored normalized.
     const MealEntry& entry = edited.entries.at(index);
@@ -335,12 +393,62 @@ IncrementalBackup::changeEntry(const Backup& edited, qsizetype index, const Meal
     const Changes changes{{index, edited.entries.size() - index - 1},
                           {edited.recipes.size(), 0},
                           {measurementsOf(edited).size(), 0}};
-    change.bytes = assemble(edited, changes, m_bytes, m_spans, change.spans, std::move(m_spare));
+    change.touched = {DataChange::entries, index};
+    assemble(edited, changes, m_spans, change);
     return change;
 }
 
-void IncrementalBackup::commit(Change change, const Backup& data) {
-    m_spare = std::exchange(m_bytes, std::move(change.bytes));
+std::vector<QByteArrayView> IncrementalBackup::views(const Change& change) const {
+    std::vector<QByteArrayView> views;
+    views.reserve(change.pieces.size());
+    for (const Piece& piece : change.pieces) {
+        const QByteArray& from = piece.kept ? m_bytes : change.text;
+        views.emplace_back(from.constData() + piece.begin, piece.end - piece.begin);
+    }
+    return views;
+}
+
+namespace {
+// Copies `views` one after the other into `buffer`, whose memory is reused when it is large
+// enough and not shared.
+QByteArray join(const std::vector<QByteArrayView>& views, QByteArray buffer) {
+    qsizetype size = 0;
+    for (const QByteArrayView view : views)
+        size += view.size();
+    if (!buffer.isDetached() || buffer.capacity() < size) {
+        // Room for the next changes to grow the file a little without a fresh buffer.
+        buffer = QByteArray();
+        buffer.reserve(size + size / 256 + 4096);
+    }
+    buffer.resize(size);
+    char* out = buffer.data();
+    for (const QByteArrayView view : views) {
+        std::memcpy(out, view.data(), std::size_t(view.size()));
+        out += view.size();
+    }
+    return buffer;
+}
+} // namespace
+
+QByteArray IncrementalBackup::joined(const Change& change) const {
+    return join(views(change), {});
+}
+
+std::future<QByteArray> IncrementalBackup::joinLater(const Change& change) {
+    // The thread holds the kept bytes and the change's text (shared, not copied), so the views
+    // stay valid whatever happens to the change and to this object meanwhile.
+    return std::async(std::launch::async,
+                      [old = m_bytes, text = change.text, views = views(change),
+                       spare = std::exchange(m_spare, {})]() mutable {
+                          QByteArray bytes = join(views, std::move(spare));
+                          old = {};
+                          text = {};
+                          return bytes;
+                      });
+}
+
+void IncrementalBackup::commit(Change change, QByteArray bytes, const Backup& data) {
+    m_spare = std::exchange(m_bytes, std::move(bytes));
     m_spans = std::move(change.spans);
     if (change.reindex) {
         index(data);

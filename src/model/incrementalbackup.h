@@ -2,11 +2,14 @@
 
 #include "apperror.h"
 #include "backup.h"
+#include "datachange.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QByteArrayView>
 #include <expected>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -33,18 +36,30 @@ public:
         QList<QString> removed;
         QList<QString> added;
     };
+    // A stretch of the changed file's bytes: [begin, end) of the kept bytes, or of the text
+    // the change encoded.
+    struct Piece {
+        bool kept = false;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
     // A change checked and encoded, to be written and then kept with commit().
     struct Change {
         // The changed data set as Backup::validated() gives it; nothing when it is the edited
         // data set the change was made from (changeEntry()).
         std::optional<Backup> data;
-        QByteArray bytes; // as encodeBackup() gives them for the changed data set
+        // The bytes encodeBackup() gives for the changed data set: `pieces` in order, taken from
+        // the kept bytes (unchanged records) and from `text` (what the change encoded).
+        QByteArray text;
+        std::vector<Piece> pieces;
         Spans spans;
         KeyChange entryIds;
         KeyChange recipeIds;
         KeyChange days;
         // The indexes are made again (after a change of the time zone).
         bool reindex = false;
+        // The parts of the data set the change touched.
+        DataChange touched;
     };
 
     // For `valid`, a data set Backup::validated() gave: checks nothing, encodes it whole.
@@ -60,14 +75,25 @@ public:
     // from `before`: costs about one entry, whatever the length of the lists.
     [[nodiscard]] std::expected<Change, AppError> changeEntry(const Backup& edited, qsizetype index,
                                                               const MealEntry& before);
-    // Keeps a change, usually after it was written. `data` is the changed data set.
-    void commit(Change change, const Backup& data);
+    // The changed file's bytes as views of the kept bytes and of the change's text, in order,
+    // to be written one after the other; valid until the change is committed.
+    std::vector<QByteArrayView> views(const Change& change) const;
+    // The changed file's bytes in one piece.
+    QByteArray joined(const Change& change) const;
+    // joined() on a second thread, into the memory of the bytes before the last change, so
+    // that the file can be written from views() meanwhile.
+    std::future<QByteArray> joinLater(const Change& change);
+    // Keeps a change, usually after it was written. `bytes` are what joined() gives for it and
+    // `data` is the changed data set.
+    void commit(Change change, QByteArray bytes, const Backup& data);
 
 private:
     void index(const Backup& data);
+    // A change that replaces the whole data set with `valid`, whose indexes are made again.
+    static Change rebuilt(std::optional<Backup> data, const Backup& valid);
 
     QByteArray m_bytes;
-    // The bytes before the last change, whose memory the next change writes into: a fresh
+    // The bytes before the last change, whose memory the next joinLater() writes into: a fresh
     // buffer of the diary's size costs more in mapping its pages than in filling them.
     QByteArray m_spare;
     Spans m_spans;

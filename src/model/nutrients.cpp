@@ -113,12 +113,6 @@ qsizetype NutrientMap::size() const {
     return std::popcount(m_present) + m_other.size();
 }
 
-std::optional<double> NutrientMap::value(Nutrient::Case nutrient) const {
-    if (!has(nutrient))
-        return std::nullopt;
-    return m_values[nutrient];
-}
-
 void NutrientMap::set(Nutrient::Case nutrient, double grams) {
     m_values[nutrient] = grams;
     m_present |= bit(nutrient);

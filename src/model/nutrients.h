@@ -50,7 +50,9 @@ public:
     bool isEmpty() const { return m_present == 0 && m_other.isEmpty(); }
     qsizetype size() const;
     bool has(Nutrient::Case nutrient) const { return m_present & bit(nutrient); }
-    std::optional<double> value(Nutrient::Case nutrient) const;
+    std::optional<double> value(Nutrient::Case nutrient) const {
+        return has(nutrient) ? std::optional<double>(m_values[nutrient]) : std::nullopt;
+    }
     void set(Nutrient::Case nutrient, double grams);
     void remove(Nutrient::Case nutrient);
 

@@ -107,11 +107,13 @@ std::expected<void, AppError> Diary::changeEntry(const QString& id,
     std::swap(slot, edited);
     if (!prepared)
         return fail(prepared.error().message);
-    if (auto written = writeFile(prepared->bytes, Overwrite::onlyKnownFile); !written)
+    auto joining = kept.joinLater(*prepared);
+    if (auto written = writeFile(kept.views(*prepared), Overwrite::onlyKnownFile); !written)
         return written;
     m_data.entries[index] = std::move(edited);
-    kept.commit(std::move(*prepared), m_data);
-    Q_EMIT dataChanged();
+    const DataChange touched = prepared->touched;
+    kept.commit(std::move(*prepared), joining.get(), m_data);
+    Q_EMIT dataChanged(touched);
     return {};
 }
 
@@ -121,7 +123,8 @@ std::expected<void, AppError> Diary::replace(const Backup& backup) {
         return fail(valid.error().message);
     IncrementalBackup whole(*valid);
     // Restoring a backup replaces whatever file is there: that is what the user asked for.
-    if (auto written = writeFile(whole.bytes(), Overwrite::anyFile); !written)
+    const QByteArrayView bytes = whole.bytes();
+    if (auto written = writeFile({&bytes, 1}, Overwrite::anyFile); !written)
         return written;
     m_preparing = {};
     m_kept = std::move(whole);
@@ -136,11 +139,18 @@ std::expected<void, AppError> Diary::writeChange(const Backup& next) {
     auto prepared = kept.change(m_data, next);
     if (!prepared)
         return fail(prepared.error().message);
-    if (auto written = writeFile(prepared->bytes, Overwrite::onlyKnownFile); !written)
+    auto joining = kept.joinLater(*prepared);
+    if (auto written = writeFile(kept.views(*prepared), Overwrite::onlyKnownFile); !written)
         return written;
-    m_data = std::move(*prepared->data);
-    kept.commit(std::move(*prepared), m_data);
-    Q_EMIT dataChanged();
+    // The data set before the change is freed on another thread: for a long diary that is a
+    // few milliseconds of work the screens need not wait for.
+    Backup before = std::exchange(m_data, std::move(*prepared->data));
+    m_dropping = std::async(std::launch::async, [before = std::move(before)]() mutable {
+        before = Backup();
+    });
+    const DataChange touched = prepared->touched;
+    kept.commit(std::move(*prepared), joining.get(), m_data);
+    Q_EMIT dataChanged(touched);
     return {};
 }
 
@@ -164,7 +174,8 @@ IncrementalBackup& Diary::kept() {
     return *m_kept;
 }
 
-std::expected<void, AppError> Diary::writeFile(QByteArrayView bytes, Overwrite overwrite) {
+std::expected<void, AppError> Diary::writeFile(std::span<const QByteArrayView> pieces,
+                                              Overwrite overwrite) {
     if (overwrite == Overwrite::onlyKnownFile) {
         // Another program (a sync tool, a copy put back by hand) replaced the file since the
         // store read or wrote it: writing now would silently undo that, so show it instead.
@@ -178,7 +189,7 @@ std::expected<void, AppError> Diary::writeFile(QByteArrayView bytes, Overwrite o
     }
     if (auto made = m_storage.createDirectory(QFileInfo(m_file).absolutePath()); !made)
         return fail(made.error().message);
-    if (auto written = m_storage.writeAtomically(m_file, bytes); !written) {
+    if (auto written = m_storage.writeAtomically(m_file, pieces); !written) {
         // A failed write leaves the old content in place, possibly under a new stamp.
         const auto stamp = m_storage.stamp(m_file);
         m_stamp = stamp ? *stamp : m_stamp;

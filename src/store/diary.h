@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup.h"
+#include "datachange.h"
 #include "incrementalbackup.h"
 #include "storage.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <span>
 
 // The one store of the app: owns the current data set, loads it from the diary file, writes
 // every change back at once (validated, whole and atomically) and publishes data and the
@@ -96,7 +98,9 @@ public:
     static Backup examples(const Storage& storage = Storage());
 
 Q_SIGNALS:
-    void dataChanged();
+    // The data set changed; `change` tells which parts (all of them after a load or a
+    // restore).
+    void dataChanged(const DataChange& change = {});
     void errorChanged();
 
 private:
@@ -104,9 +108,10 @@ private:
     // Checks, encodes and writes a changed data set, re-checking and re-encoding only the
     // records that differ from the current ones.
     [[nodiscard]] std::expected<void, AppError> writeChange(const Backup& next);
-    // Writes the bytes of a data set; with onlyKnownFile, a file changed on disk since the
-    // store read or wrote it is reloaded instead.
-    [[nodiscard]] std::expected<void, AppError> writeFile(QByteArrayView bytes,
+    // Writes the bytes of a data set, given as pieces one after the other; with
+    // onlyKnownFile, a file changed on disk since the store read or wrote it is reloaded
+    // instead.
+    [[nodiscard]] std::expected<void, AppError> writeFile(std::span<const QByteArrayView> pieces,
                                                           Overwrite overwrite);
     std::unexpected<AppError> fail(const QString& message);
     // The kept bytes of the current data set: made now, or awaited from prepareChanges().
@@ -119,6 +124,7 @@ private:
     // The current data set's file bytes by record and its indexes; made at the first change.
     std::optional<IncrementalBackup> m_kept;
     std::future<IncrementalBackup> m_preparing;
+    std::future<void> m_dropping; // frees the data set before the last change
     std::optional<QString> m_error;
     bool m_unreadable = false;
     std::optional<FileStamp> m_stamp; // the file as last read or written

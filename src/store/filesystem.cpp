@@ -11,8 +11,8 @@ int FileSystem::open(const char* path, int flags, mode_t mode) {
 ssize_t FileSystem::read(int fd, void* buffer, size_t size) {
     return ::read(fd, buffer, size);
 }
-ssize_t FileSystem::write(int fd, const void* data, size_t size) {
-    return ::write(fd, data, size);
+ssize_t FileSystem::writev(int fd, const struct iovec* pieces, int count) {
+    return ::writev(fd, pieces, count);
 }
 int FileSystem::fsync(int fd) {
     return ::fsync(fd);

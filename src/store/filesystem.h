@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 // The primitive file operations the storage services are built on, POSIX style: each returns
 // -1 and sets errno on failure. Tests put a decorator in between to make any operation fail
@@ -12,7 +13,8 @@ public:
 
     virtual int open(const char* path, int flags, mode_t mode);
     virtual ssize_t read(int fd, void* buffer, size_t size);
-    virtual ssize_t write(int fd, const void* data, size_t size);
+    // writev(2): the pieces one after the other; may write fewer bytes than they hold.
+    virtual ssize_t writev(int fd, const struct iovec* pieces, int count);
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* info);

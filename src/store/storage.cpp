@@ -8,6 +8,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,41 @@ const QString notRegularCause =
     QStringLiteral("An der Stelle der Datei liegt keine gewöhnliche Datei.");
 const QString tooLargeCause = QStringLiteral("Die Datei ist zu groß.");
 const QString writeAction = QStringLiteral("Die Datei konnte nicht gespeichert werden");
+
+// Writes all bytes of `pieces` to `fd`, up to IOV_MAX pieces per call; 0 or an errno.
+int writeAll(FileSystem& fs, int fd, std::span<const QByteArrayView> pieces) {
+    std::vector<iovec> batch;
+    std::size_t next = 0;     // the first piece not yet written whole
+    qsizetype writtenOf = 0;  // bytes of that piece already written
+    while (next < pieces.size()) {
+        batch.clear();
+        for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+            const qsizetype skip = i == next ? writtenOf : 0;
+            if (pieces[i].size() > skip)
+                batch.push_back({const_cast<char*>(pieces[i].data()) + skip,
+                                 std::size_t(pieces[i].size() - skip)});
+        }
+        if (batch.empty())
+            return 0;
+        const ssize_t n = fs.writev(fd, batch.data(), int(batch.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        // Moves past what was written, whole pieces first.
+        qsizetype left = n;
+        while (next < pieces.size() && left >= pieces[next].size() - writtenOf) {
+            left -= pieces[next].size() - writtenOf;
+            writtenOf = 0;
+            ++next;
+        }
+        writtenOf += left;
+    }
+    return 0;
+}
 const QString readAction = QStringLiteral("Die Datei konnte nicht gelesen werden");
 
 std::unexpected<ReadFailure> readFailure(const QString& cause, bool noSuchFile = false,
@@ -277,6 +313,11 @@ FileLock::~FileLock() {
 }
 
 std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByteArrayView bytes) {
+    return writeAtomically(path, std::span<const QByteArrayView>(&bytes, 1));
+}
+
+std::expected<void, AppError> Storage::writeAtomically(const QString& path,
+                                                       std::span<const QByteArrayView> pieces) {
     // A link (into a synced folder, say) stays a link: the file it points to is replaced, with
     // the helper files beside that file.
     const auto resolvedPath = resolved(QFileInfo(path).absoluteFilePath());
@@ -309,17 +350,8 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByt
     }
     if (m_fs->fchmod(fd, 0600) != 0)
         return fail(errno, fd);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            m_fs->write(fd, bytes.data() + written, std::size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno, fd);
-        }
-        written += n;
-    }
+    if (const int failure = writeAll(*m_fs, fd, pieces); failure != 0)
+        return fail(failure, fd);
     if (m_fs->fsync(fd) != 0)
         return fail(errno, fd);
     const int closed = m_fs->close(fd);

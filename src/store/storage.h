@@ -10,6 +10,7 @@
 #include <expected>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 // A failed read: what kind of failure, and the message for the user.
@@ -89,6 +90,9 @@ public:
     // writers never share a temporary file.
     [[nodiscard]] std::expected<void, AppError> writeAtomically(const QString& path,
                                                                 QByteArrayView bytes);
+    // The same for the bytes of `pieces` one after the other.
+    [[nodiscard]] std::expected<void, AppError>
+    writeAtomically(const QString& path, std::span<const QByteArrayView> pieces);
     // Removes what writeAtomically(path, …) leaves behind when the process dies in the middle
     // of it. Only for the one writer of `path`, before it writes.
     void removeLeftovers(const QString& path);

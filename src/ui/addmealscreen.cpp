@@ -12,7 +12,9 @@
 AddMealScreen::AddMealScreen(QObject* parent) : QObject(parent) {}
 
 void AddMealScreen::setDiary(Diary* diary) {
-    const auto reload = [this] {
+    const auto reload = [this](const DataChange& change) {
+        if (!change.touches(DataChange::recipes))
+            return;
         Q_EMIT recipesChanged();
         recompute();
     };

@@ -14,7 +14,7 @@ DayScreen::DayScreen(QObject* parent) : QObject(parent) {
 }
 
 void DayScreen::setDiary(Diary* diary) {
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &DayScreen::refresh))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged, &DayScreen::storeChanged))
         return;
     Q_EMIT diaryChanged();
     refresh();
@@ -36,8 +36,48 @@ void DayScreen::setDate(const QDateTime& date) {
     refresh();
 }
 
+void DayScreen::storeChanged(const DataChange& change) {
+    if (!change.touches(DataChange::entries)) {
+        if (change.touches(DataChange::profile))
+            show(); // the goal
+        return;
+    }
+    if (change.parts == DataChange::entries && change.entry && m_diary && m_date.isValid()) {
+        // One entry changed in place: when it was not on the shown day and is not now, nothing
+        // shown changed; when it stays on the day, only its row and the summary do.
+        const MealEntry& entry = m_diary->data().entries.at(*change.entry);
+        const qsizetype shown = m_shown.indexOf(*change.entry);
+        if (shown < 0 && entry.date != dayKey())
+            return;
+        if (shown >= 0 && entry.date == m_dayEntries.at(shown).date &&
+            entry.meal == m_dayEntries.at(shown).meal) {
+            m_dayEntries[shown] = entry;
+            show();
+            return;
+        }
+    }
+    refresh();
+}
+
 void DayScreen::refresh() {
-    m_summary = computeSummary();
+    m_shown.clear();
+    m_dayEntries.clear();
+    // Until the screen has both its store and its day there is nothing to show.
+    if (m_diary && m_date.isValid()) {
+        const DayKey day = dayKey();
+        const QList<MealEntry>& entries = m_diary->data().entries;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).date == day) {
+                m_shown.append(i);
+                m_dayEntries.append(entries.at(i));
+            }
+        }
+    }
+    show();
+}
+
+void DayScreen::show() {
+    m_summary = summarize(m_dayEntries, m_diary ? goal(m_diary->data().profile) : std::nullopt);
     for (const Meal meal : allCases<Meal>()) {
         QList<DayRow> rows;
         for (const MealEntry& entry : m_summary.meals[std::size_t(meal)])
@@ -65,21 +105,20 @@ std::optional<double> DayScreen::goal(const Profile& profile) {
     return goal;
 }
 
-DayScreen::Summary DayScreen::computeSummary() const {
+DayScreen::Summary DayScreen::summarize(const QList<MealEntry>& dayEntries,
+                                        std::optional<double> goal) {
     Summary summary;
-    // Until the screen has both its store and its day there is nothing to add up.
-    if (m_diary && m_date.isValid()) {
-        const DayKey day = dayKey();
-        summary.eaten = m_diary->eaten(day);
-        for (const MealEntry& entry : m_diary->data().entries) {
-            if (entry.date == day) {
-                summary.planned += entry.kcal;
-                summary.meals[std::size_t(entry.meal)].append(entry);
-            }
+    QList<std::optional<NutrientMap>> eatenTables;
+    for (const MealEntry& entry : dayEntries) {
+        summary.planned += entry.kcal;
+        summary.meals[std::size_t(entry.meal)].append(entry);
+        if (entry.eaten) {
+            summary.eaten += entry.kcal;
+            eatenTables.append(entry.nutrition);
         }
-        summary.goal = goal(m_diary->data().profile);
-        summary.nutrients = m_diary->eatenNutrition(day);
     }
+    summary.goal = goal;
+    summary.nutrients = Diary::eatenNutrition(eatenTables);
     return summary;
 }
 

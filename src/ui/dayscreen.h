@@ -84,6 +84,8 @@ public:
 
     // The goal in kcal read from the profile's text: a typed number, finite and above 0.
     static std::optional<double> goal(const Profile& profile);
+    // The summary of one day's entries (in stored order) against `goal`.
+    static Summary summarize(const QList<MealEntry>& dayEntries, std::optional<double> goal);
 
     Q_INVOKABLE void goToToday();
     // Inverts the eaten flag of the first entry with this id.
@@ -123,14 +125,20 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
-    // Recomputes the summary and the sections from the store, for the shown day.
+    // Follows a change of the store: passes over changes that leave the shown day alone.
+    void storeChanged(const DataChange& change);
+    // Finds the shown day's entries in the store again and shows them.
     void refresh();
-    Summary computeSummary() const;
+    // Recomputes the summary and the sections from the day's entries.
+    void show();
     DayKey todayKey() const;
 
     QPointer<Diary> m_diary;
     QPointer<Clock> m_clock;
     QDateTime m_date; // set by the screen from the shell's selected date
+    // The shown day's entries in stored order, and their positions in the store's list.
+    QList<MealEntry> m_dayEntries;
+    QList<qsizetype> m_shown;
     Summary m_summary;
     std::array<DaySectionModel*, 4> m_sections{};
 

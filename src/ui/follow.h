@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "datachange.h"
+
 // Points a screen's `source` (its store or clock) at `next` and moves the screen's connection
 // of `signal` to `handler` from the old source to the new one. False when `next` is already
 // the source: then nothing changed.
@@ -30,4 +32,14 @@ bool retarget(QPointer<Source>& source, Source* next, Screen* screen) {
         QObject::disconnect(source, nullptr, screen, nullptr);
     source = next;
     return true;
+}
+
+// A handler of the store's changes for a screen that shows only some parts of the data set:
+// calls `handler` for a change that touched one of `parts` and passes over the others.
+template <typename Screen>
+auto whenTouched(unsigned parts, Screen* screen, void (Screen::*handler)()) {
+    return [parts, screen, handler](const DataChange& change) {
+        if (change.touches(parts))
+            (screen->*handler)();
+    };
 }

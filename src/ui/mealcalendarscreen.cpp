@@ -30,7 +30,7 @@ void MealCalendarScreen::setDiary(Diary* diary) {
     if (!follow(m_diary, diary, this, &Diary::dataChanged, &MealCalendarScreen::storeChanged))
         return;
     Q_EMIT diaryChanged();
-    storeChanged();
+    rebuild();
 }
 
 void MealCalendarScreen::setClock(Clock* clock) {
@@ -66,7 +66,25 @@ void MealCalendarScreen::refreshToday() {
     Q_EMIT todayChanged();
 }
 
-void MealCalendarScreen::storeChanged() {
+void MealCalendarScreen::storeChanged(const DataChange& change) {
+    if (!change.touches(DataChange::entries))
+        return;
+    if (change.parts == DataChange::entries && change.entry && m_diary) {
+        // One entry changed in place. When it stayed on its day, the index and the cells stay
+        // as they are; only that day's list may show it differently.
+        const DayKey& day = m_diary->data().entries.at(*change.entry).date;
+        const MealDay* found = mealDay(day);
+        if (found &&
+            std::binary_search(found->positions.cbegin(), found->positions.cend(), *change.entry)) {
+            if (day == dayKey())
+                rebuildSection();
+            return;
+        }
+    }
+    rebuild();
+}
+
+void MealCalendarScreen::rebuild() {
     rebuildMealDays();
     rebuildCells();
     rebuildSection();

@@ -110,8 +110,10 @@ private:
         QList<qsizetype> positions;
     };
 
-    // The store's data changed.
-    void storeChanged();
+    // The store's data changed: what the change touched is made again.
+    void storeChanged(const DataChange& change);
+    // Everything derived from the store made again.
+    void rebuild();
     void rebuildMealDays();
     void rebuildCells();
     void rebuildSection();

@@ -44,7 +44,9 @@ ProfileScreen::ProfileScreen(QObject* parent) : QObject(parent) {
 }
 
 void ProfileScreen::setDiary(Diary* diary) {
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &ProfileScreen::refresh))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::profile | DataChange::weightLog, this,
+                            &ProfileScreen::refresh)))
         return;
     Q_EMIT diaryChanged();
     reload();

@@ -14,7 +14,8 @@ RecipeScreen::RecipeScreen(QObject* parent)
       m_friendsConfigured(FriendsSession::endpointFromResources().has_value()) {}
 
 void RecipeScreen::setDiary(Diary* diary) {
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &RecipeScreen::refresh))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::recipes, this, &RecipeScreen::refresh)))
         return;
     Q_EMIT diaryChanged();
     refresh();

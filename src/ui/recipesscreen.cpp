@@ -10,7 +10,8 @@ RecipesScreen::RecipesScreen(QObject* parent)
 }
 
 void RecipesScreen::setDiary(Diary* diary) {
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &RecipesScreen::reload))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::recipes, this, &RecipesScreen::reload)))
         return;
     Q_EMIT diaryChanged();
     reload();

@@ -13,7 +13,8 @@ RepeatMealScreen::RepeatMealScreen(QObject* parent) : QObject(parent) {}
 
 void RepeatMealScreen::setDiary(Diary* diary) {
     // The recipe that scales a recipe entry's ingredients is looked up in the current data.
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &RepeatMealScreen::recompute))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::recipes, this, &RepeatMealScreen::recompute)))
         return;
     Q_EMIT diaryChanged();
     recompute();

@@ -8,7 +8,10 @@ ShoppingListScreen::ShoppingListScreen(QObject* parent)
     : QObject(parent), m_items(new ShoppingListModel(this)) {}
 
 void ShoppingListScreen::setDiary(Diary* diary) {
-    if (!follow(m_diary, diary, this, &Diary::dataChanged, &ShoppingListScreen::refresh))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::entries | DataChange::recipes |
+                                DataChange::shoppingList,
+                            this, &ShoppingListScreen::refresh)))
         return;
     Q_EMIT diaryChanged();
     refresh();

@@ -33,9 +33,10 @@ void offer(IncrementalBackup& kept, Backup& current, const Backup& next) {
     }
     QVERIFY(got->data && *got->data == *expected);
     const QByteArray bytes = encodeBackup(*expected);
-    QVERIFY2(got->bytes == bytes, firstDifference(got->bytes, bytes).constData());
+    const QByteArray joined = kept.joined(*got);
+    QVERIFY2(joined == bytes, firstDifference(joined, bytes).constData());
     current = std::move(*got->data);
-    kept.commit(std::move(*got), current);
+    kept.commit(std::move(*got), joined, current);
     QCOMPARE(kept.bytes(), bytes);
 }
 
@@ -55,8 +56,14 @@ void offerEntry(IncrementalBackup& kept, Backup& current, qsizetype index, const
     }
     QVERIFY(!got->data);
     const QByteArray bytes = encodeBackup(*expected);
-    QVERIFY2(got->bytes == bytes, firstDifference(got->bytes, bytes).constData());
-    kept.commit(std::move(*got), current);
+    // Written from the views while joined on the other thread, as the store does.
+    auto joining = kept.joinLater(*got);
+    QByteArray viewed;
+    for (const QByteArrayView view : kept.views(*got))
+        viewed += view;
+    QVERIFY2(viewed == bytes, firstDifference(viewed, bytes).constData());
+    kept.commit(std::move(*got), joining.get(), current);
+    QCOMPARE(kept.bytes(), bytes);
 }
 
 } // namespace
@@ -183,6 +190,55 @@ private Q_SLOTS:
         if (!after.entries.isEmpty())
             after.entries.last().eaten ^= true;
         offer(kept, current, after);
+    }
+
+    void touchedParts_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<unsigned>("parts");
+        auto row = [](const char* name, Edit edit, unsigned parts) {
+            QTest::newRow(name) << edit << parts;
+        };
+        row("nothing", [](Backup&) {}, 0);
+        row("entries copied, nothing changed", [](Backup& b) { b.entries.detach(); }, 0);
+        row("an entry ticked", [](Backup& b) { b.entries[2].eaten = true; }, DataChange::entries);
+        row("an entry removed", [](Backup& b) { b.entries.removeLast(); }, DataChange::entries);
+        row("a recipe renamed", [](Backup& b) { b.recipes[0].name = "Roggenbrot"; },
+            DataChange::recipes);
+        row("a weighing added", [](Backup& b) { b.weightLog->append({"2024-02-20", 71}); },
+            DataChange::weightLog);
+        row("weight log dropped", [](Backup& b) { b.weightLog = std::nullopt; },
+            DataChange::weightLog);
+        row("goal typed", [](Backup& b) { b.profile.goal = "2100"; }, DataChange::profile);
+        row("profile number with a decimal comma, normalized to the same",
+            [](Backup& b) { b.profile.weight = "70.5"; }, 0);
+        row("shopping list checked",
+            [](Backup& b) { b.shoppingList->checked.insert("g:zucker", 100); },
+            DataChange::shoppingList);
+        row("recipe and profile together",
+            [](Backup& b) {
+                b.recipes.removeFirst();
+                b.profile.name = "Ben";
+            },
+            DataChange::recipes | DataChange::profile);
+    }
+    // A change tells which parts of the data set it touched; screens pass over the others.
+    void touchedParts() {
+        QFETCH(Edit, edit);
+        QFETCH(unsigned, parts);
+        Backup current = *BackupEdits::small().validated();
+        IncrementalBackup kept(current);
+        Backup next = current;
+        edit(next);
+        const auto got = kept.change(current, next);
+        QVERIFY(got);
+        QCOMPARE(got->touched.parts, parts);
+        QVERIFY(!got->touched.entry);
+        // An entry changed in place names its position.
+        const MealEntry before = current.entries.at(4);
+        current.entries[4].eaten ^= true;
+        const auto inPlace = kept.changeEntry(current, 4, before);
+        QVERIFY(inPlace);
+        QCOMPARE(inPlace->touched, (DataChange{DataChange::entries, 4}));
     }
 
     // A day that was valid may name no day after the device moved to another time zone; the

@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -24,13 +25,23 @@ public:
     ssize_t read(int fd, void* b, size_t n) override {
         return run([&] { return FileSystem::read(fd, b, n); });
     }
-    ssize_t write(int fd, const void* d, size_t n) override {
+    ssize_t writev(int fd, const struct iovec* pieces, int n) override {
         if (count + 1 == target && action == Action::killInsideWrite) {
             ++count;
-            FileSystem::write(fd, d, size_t(double(n) * writeShare));
+            // The first `writeShare` of the bytes, then the end of the process.
+            size_t total = 0;
+            for (int i = 0; i < n; ++i)
+                total += pieces[i].iov_len;
+            size_t left = size_t(double(total) * writeShare);
+            for (int i = 0; i < n && left > 0; ++i) {
+                const size_t part = std::min(left, pieces[i].iov_len);
+                const iovec piece{pieces[i].iov_base, part};
+                FileSystem::writev(fd, &piece, 1);
+                left -= part;
+            }
             ::raise(SIGKILL);
         }
-        return run([&] { return FileSystem::write(fd, d, n); });
+        return run([&] { return FileSystem::writev(fd, pieces, n); });
     }
     int fsync(int fd) override {
         return run([&] { return FileSystem::fsync(fd); });

@@ -105,10 +105,10 @@ private Q_SLOTS:
         {
             struct Finder : ScriptedFileSystem {
                 int* position;
-                ssize_t write(int fd, const void* d, size_t n) override {
+                ssize_t writev(int fd, const struct iovec* d, int n) override {
                     if (!*position)
                         *position = count + 1;
-                    return ScriptedFileSystem::write(fd, d, n);
+                    return ScriptedFileSystem::writev(fd, d, n);
                 }
             } finder;
             finder.position = &writePosition;

@@ -244,7 +244,14 @@ private Q_SLOTS:
         QSignalSpy changed(&diary, &Diary::dataChanged);
         QCOMPARE(bool(diary.changeEntry(id, edit)), passes);
         QCOMPARE(changed.count(), passes ? 1 : 0);
-        if (!passes) {
+        if (passes) {
+            // Screens learn which entry changed.
+            qsizetype index = 0;
+            while (old.entries.at(index).id != id)
+                ++index;
+            QCOMPARE(changed.first().first().value<DataChange>(),
+                     (DataChange{DataChange::entries, index}));
+        } else {
             QCOMPARE(diary.error(), invalid);
             QCOMPARE(contentOf(f.file), before);
             expected = old;

@@ -204,6 +204,49 @@ private Q_SLOTS:
                  QStringList{"Diary.json"});
     }
 
+
+    void piecesAreWrittenInOrder_data() {
+        QTest::addColumn<int>("pieceCount");
+        QTest::addColumn<int>("bytesPerCall"); // what the system takes per call; 0: all
+        QTest::newRow("a few pieces, empty ones among them") << 7 << 0;
+        QTest::newRow("more pieces than one call takes") << 3000 << 0;
+        QTest::newRow("short writes that end inside pieces") << 40 << 7;
+        QTest::newRow("short writes over many pieces") << 2500 << 1000;
+    }
+    // The file holds the pieces one after the other, however the system splits the writing.
+    void piecesAreWrittenInOrder() {
+        QFETCH(int, pieceCount);
+        QFETCH(int, bytesPerCall);
+        struct ShortWrites : FileSystem {
+            std::size_t limit = 0;
+            int calls = 0;
+            ssize_t writev(int fd, const struct iovec* pieces, int count) override {
+                ++calls;
+                if (limit == 0)
+                    return FileSystem::writev(fd, pieces, count);
+                // Only the first `limit` bytes of the first non-empty piece.
+                int first = 0;
+                while (first < count - 1 && pieces[first].iov_len == 0)
+                    ++first;
+                const iovec part{pieces[first].iov_base, std::min(limit, pieces[first].iov_len)};
+                return FileSystem::writev(fd, &part, 1);
+            }
+        } shortWrites;
+        shortWrites.limit = std::size_t(bytesPerCall);
+        QList<QByteArray> texts;
+        QByteArray expected;
+        for (int i = 0; i < pieceCount; ++i) {
+            texts.append(i % 3 == 1 ? QByteArray() : QByteArray::number(i) + ':' +
+                                                        QByteArray(i % 17, char('a' + i % 26)));
+            expected += texts.last();
+        }
+        const std::vector<QByteArrayView> pieces(texts.cbegin(), texts.cend());
+        QTemporaryDir root;
+        const QString file = root.filePath("Diary.json");
+        QVERIFY(Storage(shortWrites).writeAtomically(file, pieces));
+        QCOMPARE(contentOf(file), expected);
+        QVERIFY(shortWrites.calls >= 1);
+    }
     void germanMessages_data() {
         QTest::addColumn<int>("errorNumber");
         QTest::addColumn<QString>("message");

@@ -9,6 +9,8 @@ namespace {
 
 const QTimeZone berlin("Europe/Berlin");
 
+using EntryEdit = std::function<void(MealEntry&)>;
+
 MealEntry entry(const QString& id, const QString& date, Meal meal, double kcal, bool eaten,
                 std::optional<NutrientMap> nutrition = std::nullopt) {
     MealEntry e;
@@ -45,6 +47,8 @@ struct Fixture {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(EntryEdit)
 
 class TestDayScreen : public QObject {
     Q_OBJECT
@@ -155,6 +159,55 @@ private Q_SLOTS:
         QCOMPARE(removed[0][2].toInt(), 0);
         QCOMPARE(lunch->rowCount(), 1);
         QCOMPARE(lunch->data(lunch->index(0), DaySectionModel::IdRole), QVariant("B"));
+    }
+
+    void entryChangedInPlace_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<EntryEdit>("edit");
+        QTest::addColumn<bool>("shownDayChanged");
+        auto row = [](const char* name, const char* id, EntryEdit edit, bool shown) {
+            QTest::newRow(name) << QString(id) << edit << shown;
+        };
+        row("another day's entry ticked", "old", [](MealEntry& e) { e.eaten = true; }, false);
+        row("another day's entry moved to the shown day", "old",
+            [](MealEntry& e) { e.date = "2024-03-05"; }, true);
+        row("a shown entry moved to another day", "L",
+            [](MealEntry& e) { e.date = "2024-03-06"; }, true);
+        row("a shown entry moved to another meal", "S1",
+            [](MealEntry& e) { e.meal = Meal::breakfast; }, true);
+        row("a shown entry's kcal", "S2", [](MealEntry& e) { e.kcal = 640; }, true);
+        row("a shown entry ticked", "S2", [](MealEntry& e) { e.eaten = true; }, true);
+    }
+    // The screen follows an entry changed in place exactly as a screen made afresh shows the
+    // store, and passes over changes that leave the shown day alone.
+    void entryChangedInPlace() {
+        QFETCH(QString, id);
+        QFETCH(EntryEdit, edit);
+        QFETCH(bool, shownDayChanged);
+        const NutrientMap protein{{Nutrient::protein, 10}};
+        Fixture f({entry("old", "2024-03-04", Meal::snack, 50, false, protein),
+                   entry("L", "2024-03-05", Meal::lunch, 400, true, protein),
+                   entry("S1", "2024-03-05", Meal::snack, 100, true),
+                   entry("S2", "2024-03-05", Meal::snack, 200, false, protein)});
+        QSignalSpy changed(&f.screen, &DayScreen::changed);
+        QVERIFY(f.diary.changeEntry(id, edit));
+        QCOMPARE(changed.count() > 0, shownDayChanged);
+        DayScreen fresh;
+        fresh.setDiary(&f.diary);
+        fresh.setClock(&f.clock);
+        fresh.setDate(f.clock.now());
+        QCOMPARE(f.screen.eatenText(), fresh.eatenText());
+        QCOMPARE(f.screen.plannedText(), fresh.plannedText());
+        QCOMPARE(f.screen.nutrientValues(), fresh.nutrientValues());
+        QCOMPARE(f.screen.showIncompleteNote(), fresh.showIncompleteNote());
+        for (const Meal meal : allCases<Meal>())
+            QVERIFY(f.screen.section(meal).rows() == fresh.section(meal).rows());
+        // The next tick of a shown entry still finds its place; both screens follow it.
+        f.screen.toggleEaten("S2");
+        QCOMPARE(f.screen.eatenText(), fresh.eatenText());
+        QCOMPARE(f.screen.nutrientValues(), fresh.nutrientValues());
+        for (const Meal meal : allCases<Meal>())
+            QVERIFY(f.screen.section(meal).rows() == fresh.section(meal).rows());
     }
 
     void deleteBySectionPositions() {

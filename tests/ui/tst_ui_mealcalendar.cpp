@@ -314,6 +314,37 @@ private Q_SLOTS:
         QCOMPARE(f.screen.emptyText(), QString());
         QCOMPARE(f.lines(), QStringList{"Mittagessen · Eintrag N ✓"});
     }
+
+    // An entry changed in place (a tick, or moved to another day) shows as on a screen made
+    // afresh: the marks of the days and the chosen day's list.
+    void entryChangedInPlace() {
+        Fixture f(sample, at(2024, 3, 5));
+        QSignalSpy section(&f.screen, &MealCalendarScreen::sectionChanged);
+        auto sameAsFresh = [&] {
+            MealCalendarScreen fresh;
+            fresh.setDiary(&f.diary);
+            fresh.setClock(&f.clock);
+            fresh.setDate(f.screen.date());
+            QVERIFY(f.screen.cells()->rows() == fresh.cells()->rows());
+            QCOMPARE(f.screen.eatenText(), fresh.eatenText());
+            QCOMPARE(f.screen.nutrientValues(), fresh.nutrientValues());
+            QVERIFY(f.screen.entries()->rows() == fresh.entries()->rows());
+        };
+        // A tick on another day leaves the chosen day's list alone.
+        QVERIFY(f.diary.changeEntry("P1", [](MealEntry& e) { e.eaten = true; }));
+        QCOMPARE(section.count(), 0);
+        sameAsFresh();
+        QVERIFY(f.diary.changeEntry("M3", [](MealEntry& e) { e.eaten = true; }));
+        QCOMPARE(section.count(), 1);
+        sameAsFresh();
+        // The 9th's only entry moves to the 12th.
+        QVERIFY(f.diary.changeEntry("C1", [](MealEntry& e) { e.date = "2024-03-12"; }));
+        sameAsFresh();
+        QCOMPARE(f.marked(&CalendarDay::hasMeals),
+                 QStringList({"2024-03-05", "2024-03-07", "2024-03-12"}));
+        QVERIFY(f.diary.changeEntry("M1", [](MealEntry& e) { e.date = "2024-03-07"; }));
+        sameAsFresh();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMealCalendar)
