@@ -52,8 +52,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // The diary file is read, decoded and validated on a second thread while the window's
-    // screens are compiled on this one.
+    // The diary file is read, decoded and validated on a second thread while the window and
+    // its screens are made on this one, hidden and empty until the data is there.
     const QString file = directory + QStringLiteral("/Diary.json");
     std::future<Diary::Loaded> loading =
         std::async(std::launch::async, [file] { return Diary::load(file); });
@@ -65,8 +65,7 @@ int main(int argc, char* argv[]) {
     QQmlEngine engine;
     MainWindowComponent component(engine);
 
-    Diary diary(file, loading.get());
-    const qint64 loaded = started.elapsed();
+    Diary diary(file, Diary::Loaded{Backup::empty()});
     Clock clock;
     // Screenshots and demonstrations can fix the moment: KK_NOW=2024-03-05T12:00:00
     if (const QString now = environment.value(QStringLiteral("KK_NOW")); !now.isEmpty())
@@ -91,10 +90,13 @@ int main(int argc, char* argv[]) {
     FriendsSession friends(std::move(friendsOptions));
 
     const std::unique_ptr<QQuickWindow> window =
-        component.create(diary, clock, &products, &friends);
+        component.create(diary, clock, &products, &friends, false);
     if (!window)
         return 1;
     const qint64 created = started.elapsed();
+    diary.finishLoading(loading.get());
+    const qint64 loaded = started.elapsed();
+    window->setVisible(true);
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
         if (window->windowStates() & Qt::WindowMinimized)
             window->showNormal();
@@ -107,8 +109,9 @@ int main(int argc, char* argv[]) {
     if (environment.value(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME")) == QStringLiteral("1")) {
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [=] {
             std::printf(
-                "first frame: diary loaded %lld ms, screens created %lld ms, drawn %lld ms\n",
-                loaded, created, started.elapsed());
+                "first frame: screens created %lld ms, diary loaded and shown %lld ms, drawn "
+                "%lld ms\n",
+                created, loaded, started.elapsed());
             std::fflush(stdout);
             QCoreApplication::quit();
         });

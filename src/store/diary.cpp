@@ -69,6 +69,14 @@ void Diary::take(Loaded loaded) {
     Q_EMIT dataChanged();
 }
 
+void Diary::finishLoading(Loaded loaded) {
+    const std::optional<QString> error =
+        loaded.unreadable ? std::optional<QString>(loaded.error) : std::nullopt;
+    take(std::move(loaded));
+    if (error)
+        setError(error);
+}
+
 void Diary::setError(const std::optional<QString>& message) {
     m_error = message;
     Q_EMIT errorChanged();

@@ -50,6 +50,10 @@ public:
     Diary(const QString& file, Loaded loaded, Storage storage = Storage(),
           QObject* parent = nullptr);
 
+    // Takes what load() gave for the store's file, as the constructor does, for a store made
+    // before its file was read.
+    void finishLoading(Loaded loaded);
+
     const Backup& data() const { return m_data; }
     const std::optional<QString>& error() const { return m_error; }
     // Screens set a message of their own or clear it when it was dismissed.

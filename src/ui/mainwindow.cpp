@@ -25,12 +25,14 @@ MainWindowComponent::MainWindowComponent(QQmlEngine& engine) : m_component(&engi
 
 std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& clock,
                                                           ProductServices* products,
-                                                          FriendsSession* friends) {
+                                                          FriendsSession* friends,
+                                                          bool visible) {
     std::unique_ptr<QObject> root(m_component.createWithInitialProperties(
         {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
          {QStringLiteral("clock"), QVariant::fromValue(&clock)},
          {QStringLiteral("products"), QVariant::fromValue(products)},
-         {QStringLiteral("friends"), QVariant::fromValue(friends)}}));
+         {QStringLiteral("friends"), QVariant::fromValue(friends)},
+         {QStringLiteral("visible"), visible}}));
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {
         for (const QQmlError& error : m_component.errors())

@@ -26,10 +26,10 @@ public:
 
     // The window showing `diary` with `clock`, its product forms served by `products` and
     // its friends screens by `friends`; nothing (with the errors printed) when the QML cannot
-    // be created.
+    // be created. A window made without `visible` is shown later with setVisible().
     std::unique_ptr<QQuickWindow> create(Diary& diary, Clock& clock,
                                          ProductServices* products = nullptr,
-                                         FriendsSession* friends = nullptr);
+                                         FriendsSession* friends = nullptr, bool visible = true);
 
 private:
     QQmlComponent m_component;

@@ -23,7 +23,11 @@ Page {
         diary: page.diary
     }
 
-    // The state is loaded each time the tab is shown.
+    // The state is loaded each time the tab is shown; the first showing makes this page.
+    Component.onCompleted: Qt.callLater(() => {
+        if (page.visible)
+            friendsScreen.refresh()
+    })
     Connections {
         target: page.StackView.view
         function onVisibleChanged() {

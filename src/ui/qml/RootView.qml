@@ -42,48 +42,63 @@ Item {
             Layout.fillHeight: true
             currentIndex: root.tab
 
-            StackView {
+            KkTabStack {
                 objectName: "stack0"
-                initialItem: DayView {
-                    diary: root.diary
-                    clock: root.clock
-                    products: root.products
-                    date: root.selectedDate
-                    onDateEdited: (date) => root.selectedDate = date
+                shown: root.tab === 0
+                page: Component {
+                    DayView {
+                        diary: root.diary
+                        clock: root.clock
+                        products: root.products
+                        date: root.selectedDate
+                        onDateEdited: (date) => root.selectedDate = date
+                    }
                 }
             }
-            StackView {
+            KkTabStack {
                 objectName: "stack1"
-                initialItem: MealCalendarView {
-                    diary: root.diary
-                    clock: root.clock
-                    date: root.selectedDate
-                    onDateEdited: (date) => root.selectedDate = date
-                    onShowDay: root.tab = 0
+                shown: root.tab === 1
+                page: Component {
+                    MealCalendarView {
+                        diary: root.diary
+                        clock: root.clock
+                        date: root.selectedDate
+                        onDateEdited: (date) => root.selectedDate = date
+                        onShowDay: root.tab = 0
+                    }
                 }
             }
-            StackView {
+            KkTabStack {
                 objectName: "stack2"
-                initialItem: RecipesView {
-                    diary: root.diary
-                    clock: root.clock
-                    products: root.products
-                    friends: root.friends
-                    date: root.selectedDate
+                shown: root.tab === 2
+                page: Component {
+                    RecipesView {
+                        diary: root.diary
+                        clock: root.clock
+                        products: root.products
+                        friends: root.friends
+                        date: root.selectedDate
+                    }
                 }
             }
-            StackView {
+            KkTabStack {
                 objectName: "stack3"
-                initialItem: ProfileView {
-                    diary: root.diary
-                    clock: root.clock
+                shown: root.tab === 3
+                page: Component {
+                    ProfileView {
+                        diary: root.diary
+                        clock: root.clock
+                    }
                 }
             }
-            StackView {
+            KkTabStack {
                 objectName: "stack4"
-                initialItem: FriendsView {
-                    diary: root.diary
-                    session: root.friends
+                shown: root.tab === 4
+                page: Component {
+                    FriendsView {
+                        diary: root.diary
+                        session: root.friends
+                    }
                 }
             }
         }
