@@ -35,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double goalMs = 20;
 
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-}
-
 // Median ms of `runs` calls of shoppingItems, after a few calls to warm the caches. The
 // result of the last call is kept so that the work cannot be left out.
 double measure(const Backup& backup, const ShoppingSelection& selection, int runs,

@@ -21,6 +21,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
 
@@ -153,24 +154,49 @@ int main(int argc, char* argv[]) {
     };
     diary.prepareChanges();
     waitForFrame();
-    const QString id = large.entries.last().id;
-    std::vector<double> taps;
-    std::vector<double> apart;
-    for (int i = 0; i < 9; ++i) {
-        fileSystem.spentMs = 0;
-        QElapsedTimer timer;
-        timer.start();
-        screen->toggleEaten(id);
-        waitForFrame();
-        taps.push_back(double(timer.nsecsElapsed()) / 1e6);
-        apart.push_back(taps.back() - fileSystem.spentMs);
-    }
-    std::sort(taps.begin(), taps.end());
-    std::sort(apart.begin(), apart.end());
-    const double tap = taps[taps.size() / 2];
-    const double tapApartFromWrite = apart[apart.size() / 2];
-    printMeasure("tap on the eaten toggle to the redrawn screen", tap);
+    // What `action` costs to the next drawn frame, and the same apart from the time spent in
+    // file operations.
+    struct Timing {
+        std::vector<double> totals;
+        std::vector<double> aparts;
+        void measure(TimedFileSystem& fs, const std::function<void()>& waitForFrame,
+                     const std::function<void()>& action) {
+            waitForFrame();
+            fs.spentMs = 0;
+            QElapsedTimer timer;
+            timer.start();
+            action();
+            waitForFrame();
+            totals.push_back(double(timer.nsecsElapsed()) / 1e6);
+            aparts.push_back(totals.back() - fs.spentMs);
+        }
+    };
+    const MealEntry last = large.entries.last();
+    Timing tap;
+    for (int i = 0; i < 9; ++i)
+        tap.measure(fileSystem, waitForFrame, [&] { screen->toggleEaten(last.id); });
+    const double tapApartFromWrite = median(tap.aparts);
+    printMeasure("tap on the eaten toggle to the redrawn screen", median(tap.totals));
     printGoal("tap to redrawn screen apart from the file write", tapApartFromWrite, "ms", tapGoal);
+    // The diary is full: a meal is deleted (from its section on the shown day) and added
+    // again in turns.
+    Timing removal;
+    Timing adding;
+    for (int i = 0; i < 5; ++i) {
+        removal.measure(fileSystem, waitForFrame, [&] {
+            const QList<MealEntry> shown = screen->entries(last.meal);
+            for (qsizetype row = 0; row < shown.size(); ++row)
+                if (shown[row].id == last.id)
+                    screen->deleteRows(int(last.meal), {int(row)});
+        });
+        adding.measure(fileSystem, waitForFrame, [&] { (void)diary.addEntries({last}); });
+    }
+    printGoal("delete a meal to redrawn screen apart from the file write",
+              median(removal.aparts), "ms", tapGoal);
+    printGoal("add a meal to redrawn screen apart from the file write",
+              median(adding.aparts), "ms", tapGoal);
+    if (diary.data().entries.size() != large.entries.size())
+        std::printf("  the meal was not deleted and added as planned\n");
 
     std::printf("\nGoals on the largest diary (%.1f MB, %lld entries)\n",
                 double(diaryFile.bytes.size()) / 1e6, static_cast<long long>(large.entries.size()));

@@ -22,11 +22,6 @@ void report(const char* what, double value, double goal) {
                 value <= goal ? "PASS" : "MISS");
 }
 
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {

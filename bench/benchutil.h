@@ -20,6 +20,15 @@ template <typename P, typename F> double medianMs(int runs, P&& prepare, F&& wor
     return times[times.size() / 2];
 }
 
+// The median of measured times; 0 for none.
+inline double median(std::vector<double> times) {
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
 template <typename F> double medianMs(int runs, F&& work) {
     return medianMs(
         runs, [] {}, work);

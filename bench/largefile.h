@@ -40,7 +40,8 @@ struct StoreFigures {
     double read = 0;       // Storage::readFile, page cache warm
     double load = 0;       // a Diary for the file: read, decode, validate
     double plainWrite = 0; // Storage::writeAtomically of the same bytes beside the file
-    double change = 0;     // Diary::change ticking one entry, the durable write included
+    double change = 0;     // a tick of one entry as the app makes it (Diary::changeEntry)
+    double copyingChange = 0; // the same tick through Diary::change, which edits a copy
 
     double loadRatio() const { return load / read; }
     double changeRatio() const { return change / plainWrite; }
@@ -56,15 +57,32 @@ struct StoreFigures {
             5, [&] { loaded.reset(); }, [&] { loaded.emplace(diaryFile.file); });
         loaded.reset();
 
+        // Plain writes and changes take turns, so that both meet the disk in the same state.
         const QString other = diaryFile.root.filePath(QStringLiteral("Kostkladde/Copy.json"));
-        figures.plainWrite =
-            medianMs(9, [&] { (void)storage.writeAtomically(other, diaryFile.bytes); });
         Diary diary(diaryFile.file);
-        qsizetype i = 0;
-        figures.change = medianMs(9, [&] {
-            (void)diary.change([&](Backup& b) { b.entries[i % b.entries.size()].eaten ^= true; });
-            ++i;
-        });
+        diary.prepareChanges();
+        std::vector<double> writes;
+        std::vector<double> changes;
+        std::vector<double> copying;
+        auto timed = [](std::vector<double>& times, const auto& work) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        };
+        for (qsizetype i = 0; i < 9; ++i) {
+            timed(writes, [&] { (void)storage.writeAtomically(other, diaryFile.bytes); });
+            const QString id = diary.data().entries.at(i).id;
+            timed(changes, [&] {
+                (void)diary.changeEntry(id, [](MealEntry& e) { e.eaten = !e.eaten; });
+            });
+            timed(copying, [&] {
+                (void)diary.change([&](Backup& b) { b.entries[i].eaten = !b.entries[i].eaten; });
+            });
+        }
+        figures.plainWrite = median(writes);
+        figures.change = median(changes);
+        figures.copyingChange = median(copying);
         return figures;
     }
 
@@ -74,6 +92,7 @@ struct StoreFigures {
         printGoal("load at start / read of the file", loadRatio(), "x", loadGoal);
         printMeasure("write + fsync + rename of the same bytes", plainWrite);
         printMeasure("change: tick one entry (validate, encode, durable write)", change);
+        printMeasure("  the same through change(), which copies the entry list", copyingChange);
         printGoal("one change / plain durable write of the same bytes", changeRatio(), "x",
                   changeGoal);
     }

@@ -375,6 +375,15 @@ std::expected<IncrementalBackup::Change, AppError> IncrementalBackup::change(con
 
 std::expected<IncrementalBackup::Change, AppError>
 IncrementalBackup::changeEntry(const Backup& edited, qsizetype index, const MealEntry& before) {
+    auto change = changeEntries(edited, index, edited.entries.size() - index - 1, {before.id});
+    if (change && !change->reindex)
+        change->touched.entry = index;
+    return change;
+}
+
+std::expected<IncrementalBackup::Change, AppError>
+IncrementalBackup::changeEntries(const Backup& edited, qsizetype prefix, qsizetype suffix,
+                                 const QList<QString>& removedIds) {
     Rules::DayKeyCheck isDayKey;
     if (isDayKey.zone().id() != m_zone) {
         auto valid = edited.validated();
@@ -382,18 +391,24 @@ IncrementalBackup::changeEntry(const Backup& edited, qsizetype index, const Meal
             return std::unexpected(valid.error());
         return rebuilt(std::nullopt, *valid);
     }
-    // The rest of the data set is as valid as before: its profile is stored normalized.
-    const MealEntry& entry = edited.entries.at(index);
-    if (!Rules::isValidEntry(entry, isDayKey))
+    // The rest of the data set is as valid as before: its profile is stored normalized, and
+    // of its limits only the number of entries can have changed.
+    if (edited.entries.size() > Rules::maxEntries)
         return refused();
     Change change;
-    change.entryIds = {{before.id}, {entry.id}};
+    change.entryIds.removed = removedIds;
+    for (qsizetype i = prefix; i < edited.entries.size() - suffix; ++i) {
+        const MealEntry& entry = edited.entries.at(i);
+        if (!Rules::isValidEntry(entry, isDayKey))
+            return refused();
+        change.entryIds.added.append(entry.id);
+    }
     if (!staysUnique(m_entryIds, change.entryIds))
         return refused();
-    const Changes changes{{index, edited.entries.size() - index - 1},
+    const Changes changes{{prefix, suffix},
                           {edited.recipes.size(), 0},
                           {measurementsOf(edited).size(), 0}};
-    change.touched = {DataChange::entries, index};
+    change.touched = {DataChange::entries, std::nullopt};
     assemble(edited, changes, m_spans, change);
     return change;
 }

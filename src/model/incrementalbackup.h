@@ -75,6 +75,12 @@ public:
     // from `before`: costs about one entry, whatever the length of the lists.
     [[nodiscard]] std::expected<Change, AppError> changeEntry(const Backup& edited, qsizetype index,
                                                               const MealEntry& before);
+    // The same when `edited` is the current data set with the entries between its first
+    // `prefix` and last `suffix` ones in place of entries whose ids were `removedIds` (entries
+    // added, removed or replaced): costs about the entries between.
+    [[nodiscard]] std::expected<Change, AppError>
+    changeEntries(const Backup& edited, qsizetype prefix, qsizetype suffix,
+                  const QList<QString>& removedIds);
     // The changed file's bytes as views of the kept bytes and of the change's text, in order,
     // to be written one after the other; valid until the change is committed.
     std::vector<QByteArrayView> views(const Change& change) const;

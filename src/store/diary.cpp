@@ -125,6 +125,84 @@ std::expected<void, AppError> Diary::changeEntry(const QString& id,
     return {};
 }
 
+namespace {
+// Puts `with` in place of the entries [from, from + count) and gives those back.
+QList<MealEntry> swapRange(QList<MealEntry>& entries, qsizetype from, qsizetype count,
+                           QList<MealEntry> with) {
+    QList<MealEntry> replaced;
+    replaced.reserve(count);
+    for (qsizetype i = from; i < from + count; ++i)
+        replaced.append(std::move(entries[i]));
+    const qsizetype common = std::min(count, with.size());
+    for (qsizetype i = 0; i < common; ++i)
+        entries[from + i] = std::move(with[i]);
+    if (count > common)
+        entries.remove(from + common, count - common);
+    else if (with.size() > common)
+        entries.insert(from + common, with.size() - common, MealEntry{});
+    for (qsizetype i = common; i < with.size(); ++i)
+        entries[from + i] = std::move(with[i]);
+    return replaced;
+}
+} // namespace
+
+std::expected<void, AppError> Diary::addEntries(const QList<MealEntry>& entries) {
+    if (m_unreadable)
+        return fail(restoreFirstMessage);
+    if (entries.isEmpty())
+        return change([](Backup&) {});
+    return replaceEntries(m_data.entries.size(), 0, entries);
+}
+
+std::expected<void, AppError> Diary::removeEntries(const QSet<QString>& ids) {
+    if (m_unreadable)
+        return fail(restoreFirstMessage);
+    // The stretch from the first to the last entry removed is written anew, without them.
+    // Ids are unique: the search ends with the last id found, from the end, where the
+    // entries a screen removes usually are.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qsizetype found = 0;
+    for (qsizetype i = m_data.entries.size() - 1; i >= 0 && found < ids.size(); --i) {
+        if (ids.contains(m_data.entries.at(i).id)) {
+            last = last < 0 ? i : last;
+            first = i;
+            ++found;
+        }
+    }
+    if (first < 0)
+        return change([](Backup&) {});
+    QList<MealEntry> staying;
+    for (qsizetype i = first; i <= last; ++i)
+        if (!ids.contains(m_data.entries.at(i).id))
+            staying.append(m_data.entries.at(i));
+    return replaceEntries(first, last - first + 1, std::move(staying));
+}
+
+std::expected<void, AppError> Diary::replaceEntries(qsizetype from, qsizetype count,
+                                                    QList<MealEntry> with) {
+    IncrementalBackup& kept = this->kept();
+    const qsizetype added = with.size();
+    // The list is edited in place (not copied) and put back until the change is written.
+    QList<MealEntry> replaced = swapRange(m_data.entries, from, count, std::move(with));
+    QList<QString> removedIds;
+    for (const MealEntry& entry : replaced)
+        removedIds.append(entry.id);
+    auto prepared = kept.changeEntries(m_data, from, m_data.entries.size() - from - added,
+                                       removedIds);
+    QList<MealEntry> edited = swapRange(m_data.entries, from, added, std::move(replaced));
+    if (!prepared)
+        return fail(prepared.error().message);
+    auto joining = kept.joinLater(*prepared);
+    if (auto written = writeFile(kept.views(*prepared), Overwrite::onlyKnownFile); !written)
+        return written;
+    swapRange(m_data.entries, from, count, std::move(edited));
+    const DataChange touched = prepared->touched;
+    kept.commit(std::move(*prepared), joining.get(), m_data);
+    Q_EMIT dataChanged(touched);
+    return {};
+}
+
 std::expected<void, AppError> Diary::replace(const Backup& backup) {
     auto valid = backup.validated();
     if (!valid)

@@ -6,6 +6,7 @@
 #include "storage.h"
 
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <future>
 #include <optional>
@@ -73,6 +74,10 @@ public:
     // nothing (and writes the data set as it is, as change() would).
     [[nodiscard]] std::expected<void, AppError>
     changeEntry(const QString& id, const std::function<void(MealEntry&)>& edit);
+    // change() for adding entries at the end of the list and for removing the entries with
+    // these ids: they cost about the entries added or removed, not the length of the diary.
+    [[nodiscard]] std::expected<void, AppError> addEntries(const QList<MealEntry>& entries);
+    [[nodiscard]] std::expected<void, AppError> removeEntries(const QSet<QString>& ids);
     // Writes a whole data set (restoring a backup); the way out of the unreadable state.
     [[nodiscard]] std::expected<void, AppError> replace(const Backup& backup);
     // change() for the weight log; moves the profile's goal with the newest measurement.
@@ -109,6 +114,9 @@ Q_SIGNALS:
 
 private:
     enum class Overwrite { onlyKnownFile, anyFile };
+    // Puts `with` in place of the entries [from, from + count), checked, encoded and written.
+    [[nodiscard]] std::expected<void, AppError> replaceEntries(qsizetype from, qsizetype count,
+                                                               QList<MealEntry> with);
     // Checks, encodes and writes a changed data set, re-checking and re-encoding only the
     // records that differ from the current ones.
     [[nodiscard]] std::expected<void, AppError> writeChange(const Backup& next);

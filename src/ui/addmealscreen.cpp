@@ -220,7 +220,7 @@ bool AddMealScreen::add(const MealEntry& entry) {
     if (!m_diary)
         return false;
     // On failure the store keeps its data and shows its error; the sheet stays open.
-    if (!m_diary->change([&entry](Backup& data) { data.entries.append(entry); }))
+    if (!m_diary->addEntries({entry}))
         return false;
     Q_EMIT finished();
     return true;

@@ -196,9 +196,7 @@ void DayScreen::deleteRows(int meal, const QVariantList& positions) {
             ids.insert(shown[index].id);
     }
     // A failure is shown by the store's alert; the rows stay.
-    (void)m_diary->change([&](Backup& backup) {
-        backup.entries.removeIf([&](const MealEntry& e) { return ids.contains(e.id); });
-    });
+    (void)m_diary->removeEntries(ids);
 }
 
 std::optional<QDateTime> DayScreen::previousDay() const {

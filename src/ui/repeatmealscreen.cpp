@@ -177,7 +177,7 @@ bool RepeatMealScreen::takeOver() {
         return false;
     // The entry exactly as previewed; the recomputation after the save gives it a new id.
     const MealEntry copy = *m_preview;
-    if (!m_diary->change([&](Backup& backup) { backup.entries.append(copy); }))
+    if (!m_diary->addEntries({copy}))
         return false;
     Q_EMIT finished();
     return true;

@@ -16,6 +16,8 @@ using MealEdit = std::function<void(Backup&)>;
 Q_DECLARE_METATYPE(MealEdit)
 using EntryEdit = std::function<void(MealEntry&)>;
 Q_DECLARE_METATYPE(EntryEdit)
+using StoreEdit = std::function<std::expected<void, AppError>(Diary&)>;
+Q_DECLARE_METATYPE(StoreEdit)
 
 namespace {
 const QString unreadable = QStringLiteral("Deine gespeicherten Daten konnten nicht gelesen werden. "
@@ -623,12 +625,28 @@ private Q_SLOTS:
         QCOMPARE(diary.data(), profileWithWeights());
     }
 
+    void failedOperationsLeaveEverythingAsBefore_data() {
+        QTest::addColumn<StoreEdit>("edit");
+        QTest::newRow("change") << StoreEdit([](Diary& d) {
+            return d.change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+        });
+        QTest::newRow("entry added") << StoreEdit(
+            [](Diary& d) { return d.addEntries({entry("N", "2024-03-05", 1, false)}); });
+        QTest::newRow("entries removed")
+            << StoreEdit([](Diary& d) { return d.removeEntries({"A", "C"}); });
+        QTest::newRow("entry ticked") << StoreEdit(
+            [](Diary& d) { return d.changeEntry("B", [](MealEntry& e) { e.eaten = true; }); });
+    }
     void failedOperationsLeaveEverythingAsBefore() {
         // Fail the Nth file operation of a change for N = 1, 2, … until the change succeeds.
+        QFETCH(StoreEdit, edit);
         Fixture f;
         {
             Diary setup(f.file);
             QVERIFY(setup.recordWeight({"2024-03-01", 70}));
+            QVERIFY(setup.addEntries({entry("A", "2024-03-04", 1, false),
+                                      entry("B", "2024-03-04", 2, false),
+                                      entry("C", "2024-03-05", 3, false)}));
         }
         const QByteArray original = contentOf(f.file);
         int failures = 0;
@@ -640,12 +658,9 @@ private Q_SLOTS:
             fs.count = 0;
             fs.target = n;
             fs.action = ScriptedFileSystem::Action::fail;
-            const bool done =
-                scripted
-                    .change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); })
-                    .has_value();
+            const bool done = edit(scripted).has_value();
             if (done) {
-                QCOMPARE(scripted.data().entries.size(), before.entries.size() + 1);
+                QVERIFY(scripted.data() != before);
                 QCOMPARE(decodeBackup(contentOf(f.file)), scripted.data());
                 QCOMPARE(scripted.error(), std::nullopt);
             } else {
@@ -657,13 +672,86 @@ private Q_SLOTS:
                     scripted.error()->startsWith("Die Datei konnte nicht gespeichert werden: ") ||
                         scripted.error()->startsWith("Der Ordner konnte nicht angelegt werden: "),
                     qPrintable(*scripted.error()));
-                // Still in the normal state: the next change goes through.
+                // Still in the normal state: the next changes go through and build on the
+                // data as it was.
                 QVERIFY(scripted.change([](Backup&) {}));
+                QVERIFY(edit(scripted));
+                QCOMPARE(contentOf(f.file), encodeBackup(scripted.data()));
             }
             if (fs.count < n)
                 break; // the change ran without reaching the failing operation
         }
         QVERIFY(failures >= 8);
+    }
+
+    void entryListEdits_data() {
+        QTest::addColumn<StoreEdit>("edit");
+        QTest::addColumn<MealEdit>("same");
+        auto row = [](const char* name, StoreEdit edit, MealEdit same) {
+            QTest::newRow(name) << edit << same;
+        };
+        auto removing = [](QSet<QString> ids) {
+            return MealEdit([ids](Backup& b) {
+                b.entries.removeIf([&](const MealEntry& e) { return ids.contains(e.id); });
+            });
+        };
+        const MealEntry added = entry("N", "2024-03-06", 10, true);
+        row("one entry added", [=](Diary& d) { return d.addEntries({added}); },
+            [=](Backup& b) { b.entries.append(added); });
+        row("two entries added",
+            [=](Diary& d) { return d.addEntries({added, entry("M", "2024-03-07", 1, false)}); },
+            [=](Backup& b) { b.entries << added << entry("M", "2024-03-07", 1, false); });
+        row("nothing added", [](Diary& d) { return d.addEntries({}); }, [](Backup&) {});
+        row("an id taken", [](Diary& d) { return d.addEntries({entry("B", "2024-03-06", 1, 0)}); },
+            [](Backup& b) { b.entries.append(entry("B", "2024-03-06", 1, false)); });
+        row("one id twice",
+            [](Diary& d) {
+                return d.addEntries({entry("X", "2024-03-06", 1, 0), entry("X", "2024-03-07", 1, 0)});
+            },
+            [](Backup& b) {
+                b.entries << entry("X", "2024-03-06", 1, false) << entry("X", "2024-03-07", 1, false);
+            });
+        row("invalid day", [](Diary& d) { return d.addEntries({entry("N", "2024-02-30", 1, 0)}); },
+            [](Backup& b) { b.entries.append(entry("N", "2024-02-30", 1, false)); });
+        row("first entry removed", [](Diary& d) { return d.removeEntries({"A"}); }, removing({"A"}));
+        row("entries apart removed", [](Diary& d) { return d.removeEntries({"B", "D"}); },
+            removing({"B", "D"}));
+        row("all removed", [](Diary& d) { return d.removeEntries({"A", "B", "C", "D", "E"}); },
+            removing({"A", "B", "C", "D", "E"}));
+        row("unknown id", [](Diary& d) { return d.removeEntries({"Z"}); }, removing({"Z"}));
+    }
+    // Adding and removing entries in place gives the data, the file and the refusals that the
+    // same edit through change() gives; later changes build on it.
+    void entryListEdits() {
+        QFETCH(StoreEdit, edit);
+        QFETCH(MealEdit, same);
+        Fixture f;
+        Diary diary(f.file);
+        QVERIFY(diary.change([](Backup& b) {
+            b.entries.clear();
+            for (const char* id : {"A", "B", "C", "D", "E"})
+                b.entries.append(entry(id, "2024-03-05", 100, false));
+        }));
+        Fixture g;
+        Diary reference(g.file);
+        QVERIFY(reference.replace(diary.data()));
+        const auto expected = reference.change(same);
+        QSignalSpy changed(&diary, &Diary::dataChanged);
+        const QList<MealEntry> before = diary.data().entries;
+        const auto got = edit(diary);
+        QCOMPARE(got.has_value(), expected.has_value());
+        if (!expected)
+            QCOMPARE(got.error().message, expected.error().message);
+        QCOMPARE(diary.data(), reference.data());
+        QCOMPARE(contentOf(f.file), contentOf(g.file));
+        // Screens learn that the entries changed, when they did.
+        if (got)
+            QCOMPARE(changed.first().first().value<DataChange>().touches(DataChange::entries),
+                     diary.data().entries != before);
+        QVERIFY(diary.changeEntry("C", [](MealEntry& e) { e.eaten = true; }));
+        QVERIFY(diary.addEntries({entry("Last", "2024-03-08", 1, false)}));
+        QCOMPARE(contentOf(f.file), encodeBackup(diary.data()));
+        QCOMPARE(Diary(f.file).data(), diary.data());
     }
 };
 
