@@ -42,6 +42,19 @@ TestCase {
         return item
     }
 
+    // A start makes only the tab it shows; another tab's page is made when it is first shown.
+    function test_tabsAreMadeWhenFirstShown() {
+        const view = make(oneDay)
+        compare(find(view, "stack1").depth, 0)
+        compare(findChild(view, "mealCalendarScreen"), null)
+        view.tab = 1
+        compare(find(view, "stack1").depth, 1)
+        verify(findChild(view, "mealCalendarScreen"))
+        view.tab = 0
+        view.tab = 1
+        compare(find(view, "stack1").depth, 1)
+    }
+
     function test_tabsKeepTheirStacks() {
         const view = make(oneDay)
         const profileStack = find(view, "stack3")
