@@ -122,7 +122,7 @@ struct Output {
     qsizetype size() const { return w.size() + keptBytes; }
     // The old bytes [begin, end) as the next value; the separator before it is written.
     void keep(qsizetype begin, qsizetype end) {
-        w.rawValue({});
+        w.valuePlace();
         if (w.size() > cut)
             pieces.push_back({false, cut, w.size()});
         cut = w.size();

@@ -63,6 +63,9 @@ public:
     }
     // A complete JSON value written elsewhere, as the next value.
     void rawValue(QByteArrayView json);
+    // What goes before the next value (a comma, a line break and indentation), for a value
+    // whose text the caller puts after this writer's output itself.
+    void valuePlace() { beforeValue(); }
 
     // Adds the output of a continuation writer.
     void append(QByteArrayView json);
