@@ -1,4 +1,5 @@
-// bench_products [--runs N] [--quick] [--dump]: speed and accuracy of reading nutrition tables.
+// bench_products [--runs N] [--quick] [--dump] [--kinds]: speed and accuracy of reading
+// nutrition tables.
 //
 // 1. The table parser over 10000 lines (median of N runs).
 // 2. Recognition of a typical label photo (a German one-column table, slightly turned and
@@ -7,15 +8,21 @@
 //    fonts, sizes, turns and photo defects: the share of images read exactly, partly, wrongly
 //    or not at all, with every reading that is not exact listed. --quick uses a smaller set;
 //    --dump prints the recognised lines of those readings.
+// 4. Label kinds made from a fixed seed (plain, ruled grid, dark head band, coloured panel;
+//    one to three value columns; German and English; photo defects): outcomes and values
+//    read right, wrong or not at all, by layout and by number of columns, and the time per
+//    photo. --kinds runs this part alone.
 // Prints figures and never fails.
 
 #include "benchutil.h"
 #include "labelimages.h"
+#include "labelkinds.h"
 #include "labelrecognition.h"
 #include "nutritionlabel.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMap>
 #include <cstdio>
 #include <cstring>
 
@@ -116,23 +123,39 @@ QList<LabelLook> measurementLooks(bool quick) {
     return looks;
 }
 
-} // namespace
+// Readings of a group of labels: outcomes and values.
+struct Tally {
+    int outcomes[4] = {0, 0, 0, 0};
+    int labels = 0;
+    int right = 0;   // values read as printed
+    int wrong = 0;   // values read, but not as printed (or not printed at all)
+    int missing = 0; // printed values not read
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    int runs = 5;
-    bool quick = false, dump = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--quick"))
-            quick = true;
-        else if (!std::strcmp(argv[i], "--dump"))
-            dump = true;
+    void add(const NutritionLabel& read, const NutritionLabel& truth, LabelOutcome outcome) {
+        ++labels;
+        ++outcomes[int(outcome)];
+        truth.values.forEach([&](QStringView name, double value) {
+            const auto got = read.values.value(name);
+            if (!got)
+                ++missing;
+            else if (*got == value && read.unit == truth.unit)
+                ++right;
+        });
+        read.values.forEach([&](QStringView name, double value) {
+            if (truth.values.value(name) != value || read.unit != truth.unit)
+                ++wrong;
+        });
     }
+    void print(const char* group) const {
+        std::printf("  %-22s %3d labels: exact %3d, partial %3d, wrong %3d, nothing %3d | values "
+                    "right %4d, wrong %3d, missing %4d\n",
+                    group, labels, outcomes[0], outcomes[1], outcomes[2], outcomes[3], right,
+                    wrong, missing);
+    }
+};
 
+// 1. to 3.: the parser, a typical photo and the measurement set of drawn tables.
+void measureTables(int runs, bool quick, bool dump) {
     // 1. Parser
     const QStringList lines = parserLines(10000);
     NutritionLabel parsed;
@@ -188,5 +211,78 @@ int main(int argc, char** argv) {
                 "(%.0f %%)\n",
                 counts[0], 100.0 * counts[0] / total, counts[1], 100.0 * counts[1] / total,
                 counts[2], 100.0 * counts[2] / total, counts[3], 100.0 * counts[3] / total);
+
+}
+
+// 4.: the label kinds.
+void measureKinds(bool quick, bool dump) {
+    // 4. Label kinds, from a fixed seed; the truth is what the parser takes from the printed
+    //    rows.
+    const quint32 seed = 20261217;
+    const int kinds = quick ? 24 : 96;
+    QMap<QString, Tally> byLayout;
+    QMap<int, Tally> byColumns;
+    Tally all;
+    std::vector<double> times;
+    for (int i = 0; i < kinds; ++i) {
+        const KindLabel kind = kindLabel(seed, i);
+        const QImage image = photographLabel(kind.table, kind.look, seed + quint32(i));
+        QElapsedTimer timer;
+        timer.start();
+        const auto label = recognizeNutritionLabel(image, 1);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const NutritionLabel got = label.value_or(NutritionLabel{});
+        const NutritionLabel& truth = kind.table.expected;
+        const LabelOutcome outcome =
+            truth.values.isEmpty() && got.values.isEmpty() ? LabelOutcome::Exact
+                                                           : compareLabel(got, truth);
+        all.add(got, truth, outcome);
+        byLayout[QString::fromLatin1(layoutName(kind.layout))].add(got, truth, outcome);
+        byColumns[kind.columns].add(got, truth, outcome);
+        if (outcome != LabelOutcome::Exact) {
+            std::printf("  %-8s #%d %s | %s | %s\n", outcomeName(outcome), i,
+                        qPrintable(kind.table.name), qPrintable(kind.look.name),
+                        qPrintable(describe(got)));
+            if (dump)
+                if (const auto pieces = recognizeLabelPieces(image, 1))
+                    for (const QString& line : labelLines(*pieces))
+                        std::printf("      | %s\n", qPrintable(line));
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("label kinds (seed %u): %d labels, median %.0f ms, slowest %.0f ms per photo\n",
+                seed, kinds, median(times), times.back());
+    for (auto it = byLayout.cbegin(); it != byLayout.cend(); ++it)
+        it.value().print(qPrintable(it.key()));
+    for (auto it = byColumns.cbegin(); it != byColumns.cend(); ++it)
+        it.value().print(qPrintable(QStringLiteral("%1 value column%2")
+                                        .arg(it.key())
+                                        .arg(it.key() > 1 ? "s" : "")));
+    all.print("all");
+    std::printf("  exact %.0f %% (goal >= 90 %%), wrong %d (goal 0)\n",
+                100.0 * all.outcomes[0] / all.labels, all.outcomes[2]);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int runs = 5;
+    bool quick = false, dump = false, kindsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--quick"))
+            quick = true;
+        else if (!std::strcmp(argv[i], "--dump"))
+            dump = true;
+        else if (!std::strcmp(argv[i], "--kinds"))
+            kindsOnly = true;
+    }
+
+    if (!kindsOnly)
+        measureTables(runs, quick, dump);
+    measureKinds(quick, dump);
     return 0;
 }

@@ -39,6 +39,10 @@ struct LabelLook {
     bool blurred = false;  // half resolution scaled back up
     int jpegQuality = 0;   // 0: none
     bool rules = false;    // thin lines between the rows
+    bool grid = false;     // a ruled grid: a frame, lines between all rows and all columns
+    bool headerBand = false; // the head row light on a dark band
+    QColor panel;          // when valid: a white table on a panel of this colour
+    bool gradient = false; // light falling off towards one corner
 };
 
 // How a recognised label compares with what the table says.
@@ -197,16 +201,25 @@ inline QImage drawLabel(const LabelTable& table, const LabelLook& look) {
     const QColor ground = look.inverted ? QColor(20, 70, 40) : QColor(255, 255, 255);
     const QColor ink = look.inverted ? QColor(250, 250, 240) : QColor(15, 15, 15);
     QImage image(qCeil(width), qCeil(height), QImage::Format_RGB32);
-    image.fill(ground);
+    image.fill(look.panel.isValid() ? look.panel : ground);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
     painter.setPen(ink);
+    const double stroke = std::max(1.0, look.pixelSize / 16.0);
+    const QRectF frame(margin / 2, margin / 2, width - margin, height - margin);
+    if (look.panel.isValid())
+        painter.fillRect(frame, ground);
+    if (look.headerBand)
+        painter.fillRect(QRectF(frame.left(), margin, frame.width(), rowHeight), ink);
 
     auto drawRow = [&](int line, const QString& label, const QStringList& cells, bool indentRow) {
         const double top = margin + line * rowHeight;
         const QRectF labelBox(margin + (indentRow ? indent : 0), top, labelWidth, rowHeight);
+        painter.save();
+        if (look.headerBand && line == 0)
+            painter.setPen(ground);
         painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter, label);
         double right = margin + labelWidth;
         for (int c = 0; c < widths.size(); ++c) {
@@ -214,16 +227,34 @@ inline QImage drawLabel(const LabelTable& table, const LabelLook& look) {
             painter.drawText(QRectF(right - widths[c], top, widths[c], rowHeight),
                              Qt::AlignRight | Qt::AlignVCenter, cells.value(c));
         }
-        if (look.rules && line > 0) {
+        painter.restore();
+        if ((look.rules || look.grid) && line > 0) {
             painter.save();
-            painter.setPen(QPen(ink, std::max(1.0, look.pixelSize / 18.0)));
-            painter.drawLine(QPointF(margin, top), QPointF(width - margin, top));
+            painter.setPen(QPen(ink, look.grid ? stroke : std::max(1.0, look.pixelSize / 18.0)));
+            const double from = look.grid ? frame.left() : margin;
+            const double to = look.grid ? frame.right() : width - margin;
+            painter.drawLine(QPointF(from, top), QPointF(to, top));
             painter.restore();
         }
     };
     drawRow(0, table.title, table.heads, false);
     for (int r = 0; r < table.rows.size(); ++r)
         drawRow(r + 1, table.rows[r].value(0), table.rows[r].mid(1), table.indented.contains(r));
+    if (look.grid) {
+        painter.setPen(QPen(ink, stroke * 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+        painter.setPen(QPen(ink, stroke));
+        double x = margin + labelWidth;
+        for (double w : widths) {
+            painter.drawLine(QPointF(x + gap / 2, frame.top()), QPointF(x + gap / 2, frame.bottom()));
+            x += gap + w;
+        }
+    } else if (look.panel.isValid() || look.headerBand) {
+        painter.setPen(QPen(ink, stroke * 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+    }
     painter.end();
     return image;
 }
@@ -231,7 +262,9 @@ inline QImage drawLabel(const LabelTable& table, const LabelLook& look) {
 // The drawn table as a photo: turned on a larger ground, unevenly lit, noisy, blurred, JPEG.
 inline QImage photographLabel(const LabelTable& table, const LabelLook& look, quint32 seed = 1) {
     const QImage drawn = drawLabel(table, look);
-    const QColor ground = look.inverted ? QColor(20, 70, 40) : QColor(255, 255, 255);
+    const QColor ground = look.panel.isValid() ? look.panel
+                          : look.inverted     ? QColor(20, 70, 40)
+                                              : QColor(255, 255, 255);
     QTransform turn;
     turn.rotate(look.degrees);
     const QRectF bounds = turn.mapRect(QRectF(drawn.rect()));
@@ -261,6 +294,18 @@ inline QImage photographLabel(const LabelTable& table, const LabelLook& look, qu
                     v += random.bounded(-look.noise, look.noise + 1);
                 v = std::clamp(v, 0, 255);
                 line[x] = qRgb(v, v, v);
+            }
+        }
+    }
+    if (look.gradient) {
+        // About half the light in the darkest corner.
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                const double light =
+                    1.0 - 0.5 * (double(x) / photo.width() + double(y) / photo.height()) / 2;
+                line[x] = qRgb(int(qRed(line[x]) * light), int(qGreen(line[x]) * light),
+                               int(qBlue(line[x]) * light));
             }
         }
     }
