@@ -439,8 +439,9 @@ std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api
                                                ? photo.upright
                                                : turnedAndScaled(photo.upright, degrees, factor));
 
-    // One uniform block: a table row, label and figures, comes back as one text line.
-    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // The engine's own layout analysis: ruled tables, head bands and columns far apart come
+    // back as separate blocks, whose lines the row grouping puts together again.
+    api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), 1,
                  int(prepared.bytesPerLine()));
     api.SetSourceResolution(300);

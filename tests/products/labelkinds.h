@@ -68,15 +68,28 @@ inline KindLabel kindLabel(quint32 seed, int index) {
     if (label.columns >= 3)
         table.heads.append(german ? QStringLiteral("%RM*") : QStringLiteral("%RI*"));
 
-    // Values per 100 g or ml as printed; the portion column repeats them scaled.
-    const double kcal = std::round(between(liquid ? 20 : 60, liquid ? 120 : 600));
-    const double fat = std::round(between(0.2, liquid ? 8 : 40) * 10) / 10;
-    const double saturates = std::round(fat * between(0.1, 0.6) * 10) / 10;
-    const double carbs = std::round(between(1, liquid ? 14 : 80) * 10) / 10;
-    const double sugars = std::round(carbs * between(0.05, 0.9) * 10) / 10;
-    const double fiber = std::round(between(0.5, 12) * 10) / 10;
-    const double protein = std::round(between(0.5, liquid ? 4 : 30) * 10) / 10;
+    // Values per 100 g or ml as printed, as a real product has them: the nutrients weigh at
+    // most 100 g together and the energy is what they hold (9 kcal per g fat, 4 per g
+    // carbohydrates and protein, 2 per g fibre). The portion column repeats them scaled.
+    double fat = between(0.2, liquid ? 8 : 40);
+    double carbs = between(1, liquid ? 14 : 80);
+    double protein = between(0.5, liquid ? 4 : 30);
+    double fiber = between(0.5, 12);
     const double salt = std::round(between(0.01, 2.5) * 100) / 100;
+    const double mass = fat + carbs + protein + fiber + salt;
+    if (mass > 95) {
+        const double scale = 95 / mass;
+        fat *= scale, carbs *= scale, protein *= scale, fiber *= scale;
+    }
+    fat = std::round(fat * 10) / 10;
+    carbs = std::round(carbs * 10) / 10;
+    protein = std::round(protein * 10) / 10;
+    fiber = std::round(fiber * 10) / 10;
+    const double saturates = std::round(fat * between(0.1, 0.6) * 10) / 10;
+    const double sugars = std::round(carbs * between(0.05, 0.9) * 10) / 10;
+    const bool withFiber = pick(2) != 0;
+    const double kcal =
+        std::round(9 * fat + 4 * carbs + 4 * protein + (withFiber ? 2 * fiber : 0));
     const std::array<double, 8> references{2000, 70, 20, 260, 90, 0, 50, 6};
     auto row = [&](const QString& name, double value, int decimals, int reference) {
         QStringList cells{name, labelNumber(value, decimals, german) + QStringLiteral(" g")};
@@ -108,7 +121,7 @@ inline KindLabel kindLabel(quint32 seed, int index) {
     row(german ? "Kohlenhydrate" : "Carbohydrate", carbs, 1, 3);
     table.indented.append(int(table.rows.size()));
     row(german ? "davon Zucker" : "of which sugars", sugars, 1, 4);
-    if (pick(2))
+    if (withFiber)
         row(german ? "Ballaststoffe" : "Fibre", fiber, 1, 5);
     row(german ? "Eiweiß" : "Protein", protein, 1, 6);
     row(german ? "Salz" : "Salt", salt, 2, 7);
