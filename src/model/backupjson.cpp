@@ -307,7 +307,9 @@ void writeOptionalString(JsonWriter& w, std::string_view name, const std::option
     }
 }
 
-void writeRecipe(JsonWriter& w, const Recipe& recipe) {
+} // namespace
+
+void encodeRecipe(JsonWriter& w, const Recipe& recipe) {
     w.beginObject();
     if (recipe.example) {
         w.member("example", *recipe.example);
@@ -327,7 +329,8 @@ void writeRecipe(JsonWriter& w, const Recipe& recipe) {
     w.endObject();
 }
 
-void writeEntry(JsonWriter& w, const MealEntry& entry) {
+
+void encodeEntry(JsonWriter& w, const MealEntry& entry) {
     w.beginObject();
     w.member("date", QStringView(entry.date));
     w.member("detail", QStringView(entry.detail));
@@ -360,13 +363,15 @@ void writeEntry(JsonWriter& w, const MealEntry& entry) {
     w.endObject();
 }
 
+namespace {
+
 // The entries in list order. A long list is written in two halves on two threads, the second
 // into a continuation writer whose output is then appended (each half holds at least one
 // entry, so the first writes the array's first element and the second continues after it).
 void writeEntries(JsonWriter& w, const QList<MealEntry>& entries, const JsonThreads& threads) {
     if (!splitsEntries(std::size_t(entries.size()), threads.splitEntriesFrom)) {
         for (const MealEntry& entry : entries)
-            writeEntry(w, entry);
+            encodeEntry(w, entry);
         return;
     }
     const qsizetype half = entries.size() / 2;
@@ -374,22 +379,25 @@ void writeEntries(JsonWriter& w, const QList<MealEntry>& entries, const JsonThre
         JsonWriter::continuation(1024 * (entries.size() - half), 2, threads.mapPagesFrom);
     std::thread secondHalf([&] {
         for (qsizetype i = half; i < entries.size(); ++i)
-            writeEntry(second, entries[i]);
+            encodeEntry(second, entries[i]);
     });
     for (qsizetype i = 0; i < half; ++i)
-        writeEntry(w, entries[i]);
+        encodeEntry(w, entries[i]);
     secondHalf.join();
     w.append(second.take());
 }
 
-void writeMeasurement(JsonWriter& w, const Measurement& m) {
+} // namespace
+
+void encodeMeasurement(JsonWriter& w, const Measurement& m) {
     w.beginObject();
     w.member("date", QStringView(m.date));
     w.member("weight", m.weight);
     w.endObject();
 }
 
-void writeProfile(JsonWriter& w, const Profile& p) {
+
+void encodeProfile(JsonWriter& w, const Profile& p) {
     w.beginObject();
     const std::pair<std::string_view, const QString*> members[] = {
         {"activity", &p.activity},
@@ -408,7 +416,8 @@ void writeProfile(JsonWriter& w, const Profile& p) {
     w.endObject();
 }
 
-void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
+
+void encodeSelection(JsonWriter& w, const ShoppingSelection& selection) {
     w.beginObject();
     w.key("checked");
     w.beginObject();
@@ -422,8 +431,6 @@ void writeSelection(JsonWriter& w, const ShoppingSelection& selection) {
     w.member("start", QStringView(selection.start));
     w.endObject();
 }
-
-} // namespace
 
 namespace {
 std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document,
@@ -489,22 +496,22 @@ QByteArray encodeBackup(const Backup& backup, const JsonThreads& threads) {
     writeEntries(w, backup.entries, threads);
     w.endArray();
     w.key("profile");
-    writeProfile(w, backup.profile);
+    encodeProfile(w, backup.profile);
     w.key("recipes");
     w.beginArray();
     for (const Recipe& recipe : backup.recipes)
-        writeRecipe(w, recipe);
+        encodeRecipe(w, recipe);
     w.endArray();
     if (backup.shoppingList) {
         w.key("shoppingList");
-        writeSelection(w, *backup.shoppingList);
+        encodeSelection(w, *backup.shoppingList);
     }
     w.member("version", backup.version);
     if (backup.weightLog) {
         w.key("weightLog");
         w.beginArray();
         for (const Measurement& m : *backup.weightLog)
-            writeMeasurement(w, m);
+            encodeMeasurement(w, m);
         w.endArray();
     }
     w.endObject();
@@ -521,22 +528,3 @@ void encodeIngredient(JsonWriter& writer, const Ingredient& ingredient) {
     writeIngredient(writer, ingredient);
 }
 
-void encodeEntry(JsonWriter& writer, const MealEntry& entry) {
-    writeEntry(writer, entry);
-}
-
-void encodeRecipe(JsonWriter& writer, const Recipe& recipe) {
-    writeRecipe(writer, recipe);
-}
-
-void encodeMeasurement(JsonWriter& writer, const Measurement& measurement) {
-    writeMeasurement(writer, measurement);
-}
-
-void encodeProfile(JsonWriter& writer, const Profile& profile) {
-    writeProfile(writer, profile);
-}
-
-void encodeSelection(JsonWriter& writer, const ShoppingSelection& selection) {
-    writeSelection(writer, selection);
-}

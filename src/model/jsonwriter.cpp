@@ -22,18 +22,6 @@ void JsonWriter::finishPopulating() {
         m_populating.join();
 }
 
-JsonWriter JsonWriter::reusing(QByteArray buffer, qsizetype expectedSize) {
-    // Some room is left for the terminating zero and the free space at the front.
-    const qsizetype size = std::max<qsizetype>(expectedSize, 64);
-    if (!buffer.isDetached() || buffer.capacity() < size + 64)
-        return JsonWriter(expectedSize);
-    JsonWriter writer(0, populateFrom);
-    writer.m_buffer = std::move(buffer);
-    writer.m_buffer.resize(size);
-    writer.m_data = writer.m_buffer.data();
-    return writer;
-}
-
 JsonWriter JsonWriter::compact(qsizetype expectedSize) {
     JsonWriter writer(expectedSize);
     writer.m_compact = true;

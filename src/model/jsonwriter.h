@@ -19,9 +19,6 @@ public:
     ~JsonWriter();
     JsonWriter(JsonWriter&&) = default;
     JsonWriter& operator=(JsonWriter&&) = delete;
-    // A writer that writes into the memory of `buffer` (whose pages are mapped already) when it
-    // is not shared and holds `expectedSize` bytes, else into a fresh buffer.
-    static JsonWriter reusing(QByteArray buffer, qsizetype expectedSize);
     // A writer without line breaks, indentation or a space after member names.
     static JsonWriter compact(qsizetype expectedSize = 4096);
     // A writer that continues an array open at `depth` after elements written elsewhere; its
