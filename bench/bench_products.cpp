@@ -12,6 +12,7 @@
 //    one to three value columns; German and English; photo defects): outcomes and values
 //    read right, wrong or not at all, by layout and by number of columns, and the time per
 //    photo. --kinds runs this part alone.
+// Photos are read as the app reads them: the second reading of each pair on a second thread.
 // Prints figures and never fails.
 
 #include "benchutil.h"
@@ -155,7 +156,7 @@ struct Tally {
 };
 
 // 1. to 3.: the parser, a typical photo and the measurement set of drawn tables.
-void measureTables(int runs, bool quick, bool dump) {
+void measureTables(int runs, bool quick, bool dump, QThreadPool& helper) {
     // 1. Parser
     const QStringList lines = parserLines(10000);
     NutritionLabel parsed;
@@ -172,11 +173,12 @@ void measureTables(int runs, bool quick, bool dump) {
     const QImage photo = photographLabel(tables.first(), typical);
     QElapsedTimer first;
     first.start();
-    auto read = recognizeNutritionLabel(photo, 1);
+    auto read = recognizeNutritionLabel(photo, 1, &helper);
     std::printf("recognition: first image with engine start %.0f ms (%dx%d px), %s\n",
                 double(first.nsecsElapsed()) / 1e6, photo.width(), photo.height(),
                 read ? outcomeName(compareLabel(*read, tables.first().expected)) : "error");
-    const double recognizeMs = medianMs(runs, [&] { read = recognizeNutritionLabel(photo, 1); });
+    const double recognizeMs =
+        medianMs(runs, [&] { read = recognizeNutritionLabel(photo, 1, &helper); });
     std::printf("recognition: typical image %.0f ms (median of %d)\n", recognizeMs, runs);
 
     // 3. Measurement set
@@ -189,7 +191,7 @@ void measureTables(int runs, bool quick, bool dump) {
             const QImage image = photographLabel(table, look, quint32(total + 1));
             QElapsedTimer timer;
             timer.start();
-            const auto label = recognizeNutritionLabel(image, 1);
+            const auto label = recognizeNutritionLabel(image, 1, &helper);
             totalMs += double(timer.nsecsElapsed()) / 1e6;
             const LabelOutcome outcome =
                 label ? compareLabel(*label, table.expected) : LabelOutcome::Nothing;
@@ -215,7 +217,7 @@ void measureTables(int runs, bool quick, bool dump) {
 }
 
 // 4.: the label kinds.
-void measureKinds(bool quick, bool dump) {
+void measureKinds(bool quick, bool dump, QThreadPool& helper) {
     // 4. Label kinds, from a fixed seed; the truth is what the parser takes from the printed
     //    rows.
     const quint32 seed = 20261217;
@@ -229,7 +231,7 @@ void measureKinds(bool quick, bool dump) {
         const QImage image = photographLabel(kind.table, kind.look, seed + quint32(i));
         QElapsedTimer timer;
         timer.start();
-        const auto label = recognizeNutritionLabel(image, 1);
+        const auto label = recognizeNutritionLabel(image, 1, &helper);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         const NutritionLabel got = label.value_or(NutritionLabel{});
         const NutritionLabel& truth = kind.table.expected;
@@ -281,8 +283,12 @@ int main(int argc, char** argv) {
             kindsOnly = true;
     }
 
+    // The second reading of each pair runs on a thread of its own, as in the app (LabelReader).
+    QThreadPool helper;
+    helper.setMaxThreadCount(1);
+    helper.setExpiryTimeout(-1);
     if (!kindsOnly)
-        measureTables(runs, quick, dump);
-    measureKinds(quick, dump);
+        measureTables(runs, quick, dump, helper);
+    measureKinds(quick, dump, helper);
     return 0;
 }

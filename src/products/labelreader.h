@@ -10,10 +10,11 @@
 #include <expected>
 
 // Reads nutrition tables in photos for callers on the main thread. The reading runs on one
-// recognition thread of the reader's own: photos are read one after another, and the thread
-// keeps its text recognition engine while it has work (each engine costs memory and about
-// 0.3 s to start). The thread ends after a minute without work. Built once by the app; the
-// reader waits for the photos in hand when it goes away.
+// recognition thread of the reader's own, with a second thread for the reading done at the
+// same time: photos are read one after another, and each thread keeps its text recognition
+// engine while it has work (each engine costs memory and about 0.3 s to start). The threads
+// end after a minute without work. Built once by the app; the reader waits for the photos in
+// hand when it goes away.
 class LabelReader {
 public:
     // Why a photo file gave no label.
@@ -38,4 +39,5 @@ public:
 
 private:
     QThreadPool m_pool;
+    QThreadPool m_helper; // the second reading of each pair (recognizeNutritionLabel)
 };

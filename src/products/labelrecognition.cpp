@@ -1,6 +1,11 @@
 #include "labelrecognition.h"
 
+#include "labelagreement.h"
+#include "labelfigures.h"
+#include "labelslant.h"
+
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -34,9 +39,24 @@ constexpr std::array<QImageIOHandler::Transformation, 9> exifTransformations{
 // ---------------------------------------------------------------------------------------------
 // Image preparation
 
-// Text line heights, in pixels, of the two readings whose figures must agree (the models
-// read best from about 30 to 50 pixels).
-constexpr std::array<double, 2> readingLineHeights{36, 44};
+// How one reading of a photo goes: the height its text lines are scaled to (the models read
+// best from about 30 to 50 pixels) and how the engine finds the text. The engine's own
+// layout analysis finds ruled tables, head bands and columns far apart as separate blocks,
+// whose lines the row grouping puts together again; sparse text finds more of a table whose
+// grid the analysis takes for a picture.
+struct Reading {
+    double lineHeight;
+    tesseract::PageSegMode mode;
+};
+
+// The readings whose figures must agree, in pairs that run at the same time; the second pair
+// only when the first disagrees.
+constexpr std::array<Reading, 4> readings{{
+    {36, tesseract::PSM_SPARSE_TEXT},
+    {30, tesseract::PSM_SPARSE_TEXT},
+    {36, tesseract::PSM_AUTO},
+    {52, tesseract::PSM_AUTO},
+}};
 // The largest image handed to the engine, in pixels (a 12-megapixel photo is scaled down).
 constexpr double maximumPixels = 9e6;
 // The longer side of the copy used to find the text lines and their slant.
@@ -161,22 +181,15 @@ struct Analysis {
     double lineHeight = 0;    // median text line height in pixels, 0 when none found
 };
 
-// Finds the text lines with the engine's layout analysis: their slant and typical height.
-Analysis analyse(tesseract::TessBaseAPI& api, const QImage& grey) {
+// Finds the text lines with the engine's layout analysis in `mode`: their typical height.
+Analysis analyse(tesseract::TessBaseAPI& api, const QImage& grey, tesseract::PageSegMode mode) {
     Analysis result;
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetPageSegMode(mode);
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api.SetSourceResolution(300);
     std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
     if (!it)
         return result;
-    tesseract::Orientation orientation;
-    tesseract::WritingDirection direction;
-    tesseract::TextlineOrder order;
-    float deskew = 0;
-    it->Orientation(&orientation, &direction, &order, &deskew);
-    // The engine gives the anti-clockwise turn in radians; QTransform turns clockwise.
-    result.deskewDegrees = -double(deskew) * 180.0 / M_PI;
     std::vector<int> heights;
     do {
         int left, top, right, bottom;
@@ -190,124 +203,24 @@ Analysis analyse(tesseract::TessBaseAPI& api, const QImage& grey) {
     return result;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Reading the figures
-
-// One recognised character and its box in pixels (y down).
-struct Glyph {
-    QString text;
-    int left = 0, top = 0, right = 0, bottom = 0;
-
-    bool isDigit() const { return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9'; }
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
-using Word = QList<Glyph>;
-
-double median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-bool isUnitWord(const Word& word) {
-    QString text;
-    for (const Glyph& g : word)
-        text += g.text;
-    text = text.toLower();
-    return text == u"g" || text == u"mg" || text == u"kcal" || text == u"kj" || text == u"ml";
-}
-
-// Sizes of the digits on the page, the yardstick for the corrections below.
-struct DigitSize {
-    double width = 0, height = 0;
-};
-
-DigitSize digitSize(const QList<QList<Word>>& lines) {
-    std::vector<double> widths, heights;
-    for (const QList<Word>& line : lines)
-        for (const Word& word : line)
-            for (const Glyph& g : word)
-                if (g.isDigit()) {
-                    widths.push_back(g.width());
-                    heights.push_back(g.height());
-                }
-    if (widths.size() < 3)
-        return {};
-    return {median(widths), median(heights)};
-}
-
-// The words of one text line, corrected with the geometry of their characters. Without a
-// language model the engine confuses two things in nutrition tables:
-// - the unit "g" is read as the digit "9" ("6,8 g" → "6,89"). A "g" stands lower than the
-//   digits (its top at x-height, its tail below the base line); such a "9" at the end of a
-//   number that no unit follows becomes " g" again.
-// - a decimal comma or point is dropped ("8,4 g" → "84g"), which would give a figure ten or a
-//   hundred times too large. The lost character leaves a digit box too wide or a gap between
-//   two digits; such a number is replaced by "?", so that its row gives no value rather than a
-//   wrong one.
-// Letters run into a figure ("je100g") are set apart from it.
-QString correctedLine(const QList<Word>& words, DigitSize size) {
-    std::vector<double> tops, bottoms;
-    for (const Word& word : words)
-        for (const Glyph& g : word)
-            if (g.isDigit()) {
-                tops.push_back(g.top);
-                bottoms.push_back(g.bottom);
-            }
-    const bool measured = size.height > 0 && tops.size() >= 2;
-    const double top = measured ? median(tops) : 0, bottom = measured ? median(bottoms) : 0;
-
-    QStringList texts;
-    for (qsizetype w = 0; w < words.size(); ++w) {
-        const Word& word = words[w];
-        const bool unitFollows = w + 1 < words.size() && isUnitWord(words[w + 1]);
-        QString text;
-        bool lost = false;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            const Glyph& g = word[i];
-            if (measured && g.text == u"9" && i > 0 && i + 1 == word.size() && !unitFollows &&
-                g.top - top > 0.15 * size.height && g.bottom - bottom > 0.1 * size.height) {
-                text += QStringLiteral(" g");
-                continue;
-            }
-            if (measured && g.isDigit() && g.width() > 1.3 * size.width)
-                lost = true;
-            if (measured && i > 0 && g.isDigit() && word[i - 1].isDigit() &&
-                g.left - word[i - 1].right > 0.3 * size.height)
-                lost = true;
-            if (i > 0 && g.isDigit() && word[i - 1].text.size() == 1 &&
-                word[i - 1].text[0].isLetter())
-                text += QLatin1Char(' ');
-            text += g.text;
-        }
-        if (lost)
-            text = QStringLiteral("?");
-        // "ml" read as "mi" after a figure.
-        if (text == u"mi" && !texts.isEmpty() && !texts.last().isEmpty() &&
-            texts.last().back().isDigit())
-            text = QStringLiteral("ml");
-        texts.append(text);
-    }
-    return texts.join(QLatin1Char(' ')).simplified();
-}
-
 // The words of the line at `it`, character by character; leaves `it` where it was.
 QList<Word> lineWords(const tesseract::ResultIterator& it) {
     QList<Word> words;
     tesseract::ResultIterator glyphs(it);
     do {
         Word word;
+        glyphs.BoundingBox(tesseract::RIL_WORD, &word.left, &word.top, &word.right, &word.bottom);
         do {
             std::unique_ptr<char[]> utf8(glyphs.GetUTF8Text(tesseract::RIL_SYMBOL));
             Glyph g;
             if (utf8 &&
                 glyphs.BoundingBox(tesseract::RIL_SYMBOL, &g.left, &g.top, &g.right, &g.bottom)) {
                 g.text = QString::fromUtf8(utf8.get());
-                word.append(g);
+                word.glyphs.append(g);
             }
         } while (!glyphs.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
                  glyphs.Next(tesseract::RIL_SYMBOL));
-        if (!word.isEmpty())
+        if (!word.glyphs.isEmpty())
             words.append(word);
     } while (!glyphs.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
              glyphs.Next(tesseract::RIL_WORD));
@@ -419,13 +332,21 @@ std::expected<Photo, AppError> preparePhoto(tesseract::TessBaseAPI& api, const Q
                              ? photo.upright.scaled(photo.upright.size() * photo.analysisFactor,
                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : photo.upright;
-    photo.analysis = analyse(api, normalisedGrey(small));
+    const QImage grey = normalisedGrey(small);
+    photo.analysis = analyse(api, grey, tesseract::PSM_AUTO);
+    // The full analysis takes some tables (small print in a ruled grid) for a picture; sparse
+    // text still finds their lines.
+    if (photo.analysis.lineHeight == 0)
+        photo.analysis = analyse(api, grey, tesseract::PSM_SPARSE_TEXT);
+    // The slant from the rows' ink: the analysis finds none in ruled tables.
+    photo.analysis.deskewDegrees = levellingTurn(grey);
     return photo;
 }
 
 // Levels the photo, scales its text lines to `lineHeight` pixels and reads it.
 std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api,
-                                                     const Photo& photo, double lineHeight) {
+                                                     const Photo& photo, Reading reading) {
+    const double lineHeight = reading.lineHeight;
     double factor = 1;
     if (photo.analysis.lineHeight > 0)
         factor =
@@ -439,9 +360,7 @@ std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api
                                                ? photo.upright
                                                : turnedAndScaled(photo.upright, degrees, factor));
 
-    // The engine's own layout analysis: ruled tables, head bands and columns far apart come
-    // back as separate blocks, whose lines the row grouping puts together again.
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetPageSegMode(reading.mode);
     api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), 1,
                  int(prepared.bytesPerLine()));
     api.SetSourceResolution(300);
@@ -465,10 +384,10 @@ std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     api.Clear();
-    const DigitSize size = digitSize(lines);
+    const double digits = digitHeight(lines);
     QList<LabelPiece> pieces;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString text = correctedLine(lines[i], size);
+        const QString text = correctedLine(lines[i], digits, prepared);
         if (!text.isEmpty())
             pieces.append({text, boxes[i]});
     }
@@ -482,43 +401,6 @@ std::expected<tesseract::TessBaseAPI*, AppError> startedEngine(const QImage& ima
         return api;
     return std::unexpected(
         AppError{QStringLiteral("Die Texterkennung konnte nicht gestartet werden.")});
-}
-
-// What the readings of one photo agree on: the basis (or ambiguity) that most readings found,
-// and each value that at least two readings found, when no reading found another figure.
-NutritionLabel agreed(const QList<NutritionLabel>& readings) {
-    const auto count = [&](const auto& same) {
-        return std::count_if(readings.begin(), readings.end(), same);
-    };
-    const qsizetype needed = std::min<qsizetype>(2, readings.size());
-    NutritionLabel result;
-    if (count([](const NutritionLabel& r) { return r.ambiguous; }) * 2 > readings.size()) {
-        result.ambiguous = true;
-        return result;
-    }
-    for (const NutritionLabel& reading : readings)
-        if (reading.unit &&
-            count([&](const NutritionLabel& r) { return r.unit == reading.unit; }) * 2 >
-                readings.size())
-            result.unit = reading.unit;
-    if (!result.unit)
-        return result;
-    for (const NutritionLabel& reading : readings) {
-        if (reading.unit != result.unit)
-            continue;
-        reading.values.forEach([&](QStringView name, double value) {
-            const auto same = count([&](const NutritionLabel& r) {
-                return r.unit == result.unit && r.values.value(name) == value;
-            });
-            const auto other = count([&](const NutritionLabel& r) {
-                const auto v = r.values.value(name);
-                return v && *v != value;
-            });
-            if (same >= needed && other == 0)
-                result.values.set(name.toString(), value);
-        });
-    }
-    return result;
 }
 
 // This thread's engine and the photo made ready for it.
@@ -544,22 +426,50 @@ std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& im
     const auto ready = prepared(image, orientation);
     if (!ready)
         return std::unexpected(ready.error());
-    return readPhoto(*ready->api, ready->photo, readingLineHeights.front());
+    return readPhoto(*ready->api, ready->photo, readings.front());
 }
 
+namespace {
+
+// The lines of one reading, with this thread's engine.
+std::expected<QStringList, AppError> readLines(const Photo& photo, Reading reading) {
+    tesseract::TessBaseAPI* api = engine();
+    if (!api)
+        return std::unexpected(
+            AppError{QStringLiteral("Die Texterkennung konnte nicht gestartet werden.")});
+    const auto pieces = readPhoto(*api, photo, reading);
+    if (!pieces)
+        return std::unexpected(pieces.error());
+    return labelLines(*pieces);
+}
+
+} // namespace
+
 std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
-                                                                int orientation) {
+                                                                int orientation,
+                                                                QThreadPool* helper) {
     const auto ready = prepared(image, orientation);
     if (!ready)
         return std::unexpected(ready.error());
-    // A figure is taken only when two readings at different text sizes agree on it: the
-    // engine's slips (a lost comma, one digit for another) rarely repeat at another size.
-    QList<NutritionLabel> readings;
-    for (const double lineHeight : readingLineHeights) {
-        const auto pieces = readPhoto(*ready->api, ready->photo, lineHeight);
-        if (!pieces)
-            return std::unexpected(pieces.error());
-        readings.append(NutritionLabel::parse(labelLines(*pieces)));
+    QList<QStringList> lines;
+    LabelAgreement agreement;
+    for (std::size_t pair = 0; pair < readings.size(); pair += 2) {
+        // The pair's second reading on the helper's thread, with that thread's engine.
+        QFuture<std::expected<QStringList, AppError>> second;
+        if (helper)
+            second = QtConcurrent::run(helper, [&photo = ready->photo, pair] {
+                return readLines(photo, readings[pair + 1]);
+            });
+        const auto first = readPhoto(*ready->api, ready->photo, readings[pair]);
+        const auto other = helper ? second.result() : readLines(ready->photo, readings[pair + 1]);
+        if (!first)
+            return std::unexpected(first.error());
+        if (!other)
+            return std::unexpected(other.error());
+        lines << labelLines(*first) << *other;
+        agreement = agreedLabel(lines);
+        if (agreement.unanimous)
+            break;
     }
-    return consistentLabel(agreed(readings));
+    return consistentLabel(agreement.label);
 }

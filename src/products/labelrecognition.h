@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <expected>
 
 // Reading a photographed nutrition table: text recognition (Tesseract, German and English),
@@ -42,7 +43,7 @@ QImage orientedImage(const QImage& image, int orientation);
 // row compared through its first piece), each row's texts joined left to right with blanks.
 QStringList labelLines(const QList<LabelPiece>& pieces);
 
-// The recognised pieces of the photo (the first of the two readings), in the order the engine
+// The recognised pieces of the photo (its first reading), in the order the engine
 // found them, with their boxes in the upright image. Blocks the calling thread (a few tenths
 // of a second); any thread may call it, each keeps its own engine. Fails when the engine
 // cannot start or the image is empty.
@@ -55,9 +56,11 @@ QStringList labelLines(const QList<LabelPiece>& pieces);
 // not fit the stated kcal.
 NutritionLabel consistentLabel(NutritionLabel label);
 
-// Reads the nutrition table in the photo: two readings at different text sizes, each through
-// labelLines and NutritionLabel::parse; only values both readings agree on are kept, then
-// consistentLabel. Blocks like recognizeLabelPieces (twice as long); an image without text
-// gives an empty label. LabelReader runs it off the main thread.
-[[nodiscard]] std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
-                                                                              int orientation);
+// Reads the nutrition table in the photo: readings at different text sizes and with different
+// ways of finding the text, each through labelLines; what they agree on (agreedLabel), then
+// consistentLabel. Two readings run first; two more only when those disagree. With `helper`
+// (a pool other than the calling thread's) the second reading of each pair runs there at the
+// same time, with that thread's engine. Blocks like recognizeLabelPieces (two to four times as
+// long); an image without text gives an empty label. LabelReader runs it off the main thread.
+[[nodiscard]] std::expected<NutritionLabel, AppError>
+recognizeNutritionLabel(const QImage& image, int orientation, QThreadPool* helper = nullptr);

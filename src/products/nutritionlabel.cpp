@@ -95,12 +95,7 @@ NutritionLabel ambiguousResult() {
     return label;
 }
 
-struct Layout {
-    std::optional<QString> unit;
-    bool singleColumn = true;
-    bool servingFirst = false;
-    bool ambiguous = false;
-};
+using Layout = NutritionLabel::Layout;
 
 // The basis (100 g or 100 ml) and whether the values stand alone or beside a portion column.
 Layout findLayout(const QStringList& lines) {
@@ -134,15 +129,16 @@ Layout findLayout(const QStringList& lines) {
     return layout;
 }
 
-} // namespace
-
-NutritionLabel NutritionLabel::parse(const QStringList& lines) {
+QStringList normalisedLines(const QStringList& lines) {
     QStringList normal;
     normal.reserve(lines.size());
     for (const QString& line : lines)
         normal.append(normalised(line));
+    return normal;
+}
 
-    const Layout layout = findLayout(normal);
+// The values of the normalised `normal` lines in `layout`.
+NutritionLabel parseNormalised(const QStringList& normal, const Layout& layout) {
     if (layout.ambiguous)
         return ambiguousResult();
 
@@ -211,4 +207,19 @@ NutritionLabel NutritionLabel::parse(const QStringList& lines) {
     label.unit = layout.unit;
     label.values = table;
     return label;
+}
+
+} // namespace
+
+NutritionLabel NutritionLabel::parse(const QStringList& lines) {
+    const QStringList normal = normalisedLines(lines);
+    return parseNormalised(normal, findLayout(normal));
+}
+
+NutritionLabel::Layout NutritionLabel::layout(const QStringList& lines) {
+    return findLayout(normalisedLines(lines));
+}
+
+NutritionLabel NutritionLabel::parse(const QStringList& lines, const Layout& layout) {
+    return parseNormalised(normalisedLines(lines), layout);
 }

@@ -15,9 +15,29 @@ struct NutritionLabel {
     NutrientMap values;
     bool ambiguous = false;
 
+    // Where a table's values stand: the basis (100 g or 100 ml), and whether the values
+    // stand alone or beside a portion column, and on which side. Found in the lines that are
+    // not value rows; `ambiguous` when they name two bases or a portion column apart from the
+    // basis.
+    struct Layout {
+        std::optional<QString> unit;
+        bool singleColumn = true;
+        bool servingFirst = false;
+        bool ambiguous = false;
+
+        bool operator==(const Layout&) const = default;
+    };
+
     // Reads the recognised lines of one table, top to bottom. Takes a value only when its
     // column is certain and its row holds exactly the expected number of figures; never fails.
     static NutritionLabel parse(const QStringList& lines);
+
+    // The layout `parse` finds in `lines`.
+    static Layout layout(const QStringList& lines);
+
+    // Reads the value rows of `lines` in a layout found elsewhere (another reading of the
+    // same table).
+    static NutritionLabel parse(const QStringList& lines, const Layout& layout);
 
     bool operator==(const NutritionLabel&) const = default;
 };

@@ -1,0 +1,353 @@
+#include "labelfigures.h"
+
+#include <QRect>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+bool isUnit(const QString& text) {
+    const QString lower = text.toLower();
+    return lower == u"g" || lower == u"mg" || lower == u"kcal" || lower == u"kj" || lower == u"ml";
+}
+
+bool isSeparator(const Glyph& g) {
+    return g.text == u"," || g.text == u".";
+}
+
+// The vertical extent of a line's digits: the median top and bottom of their boxes.
+struct DigitBand {
+    double top = 0, bottom = 0;
+    bool known = false;
+};
+
+DigitBand digitBand(const QList<Word>& words) {
+    std::vector<double> tops, bottoms;
+    for (const Word& word : words)
+        for (const Glyph& g : word.glyphs)
+            if (g.isDigit()) {
+                tops.push_back(g.top);
+                bottoms.push_back(g.bottom);
+            }
+    if (tops.size() < 2)
+        return {};
+    return {median(tops), median(bottoms), true};
+}
+
+// A "g" stands lower than the digits: its top at the height of small letters, its tail below
+// the base line. The engine reads it as "9", "8" or "q" and keeps its box.
+bool isMisreadG(const Glyph& g, DigitBand band, double height) {
+    return (g.text == u"9" || g.text == u"8" || g.text == u"q") && band.known && height > 0 &&
+           g.top - band.top > 0.15 * height && g.bottom - band.bottom > 0.1 * height;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ink of a figure
+
+// A connected piece of dark pixels (8-neighbourhood) and its box, inclusive.
+struct Blob {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int pixels = 0;
+
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    double centerX() const { return (left + right) / 2.0; }
+};
+
+// The dark pieces inside `box`, dark meaning below the box's own Otsu threshold.
+std::vector<Blob> blobs(const QImage& grey, QRect box) {
+    box = box.intersected(grey.rect());
+    if (box.isEmpty())
+        return {};
+    std::array<int, 256> histogram{};
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++histogram[line[x]];
+    }
+    const double total = double(box.width()) * box.height();
+    double sum = 0;
+    for (int v = 0; v < 256; ++v)
+        sum += double(v) * histogram[v];
+    double below = 0, belowSum = 0, best = -1;
+    int threshold = 128;
+    for (int v = 0; v < 255; ++v) {
+        below += histogram[v];
+        belowSum += double(v) * histogram[v];
+        if (below == 0 || below == total)
+            continue;
+        const double meanBelow = belowSum / below, meanAbove = (sum - belowSum) / (total - below);
+        const double between = below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        if (between > best) {
+            best = between;
+            threshold = v;
+        }
+    }
+
+    const int w = box.width(), h = box.height();
+    std::vector<uchar> dark(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = grey.constScanLine(box.top() + y);
+        for (int x = 0; x < w; ++x)
+            dark[std::size_t(y) * w + x] = line[box.left() + x] <= threshold;
+    }
+    std::vector<Blob> found;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (!dark[std::size_t(start)])
+            continue;
+        Blob blob{w, h, -1, -1, 0};
+        dark[std::size_t(start)] = 0;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            blob.left = std::min(blob.left, x);
+            blob.right = std::max(blob.right, x);
+            blob.top = std::min(blob.top, y);
+            blob.bottom = std::max(blob.bottom, y);
+            ++blob.pixels;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !dark[std::size_t(ny) * w + nx])
+                        continue;
+                    dark[std::size_t(ny) * w + nx] = 0;
+                    stack.push_back(ny * w + nx);
+                }
+        }
+        blob.left += box.left(), blob.right += box.left();
+        blob.top += box.top(), blob.bottom += box.top();
+        found.push_back(blob);
+    }
+    return found;
+}
+
+// The ink of a figure's digits, told apart from the rest of its word by their shape: digits
+// reach from the top of the figures to their base line; a "g" starts lower and reaches below
+// the base line; a comma or point is a small piece at the base line.
+struct FigureInk {
+    std::vector<Blob> digits; // left to right
+    std::vector<Blob> marks;  // small pieces at the base line
+    std::vector<Blob> tails;  // pieces hanging below the base line, like a "g"
+};
+
+// The ink from `left` to `right` (pixels), measured against the digits among `glyphs` from
+// `first` to `last`.
+FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype first,
+                    qsizetype last, int left, int right, double height) {
+    std::vector<double> tops, bottoms;
+    for (qsizetype i = first; i <= last; ++i)
+        if (glyphs[i].isDigit()) {
+            tops.push_back(glyphs[i].top);
+            bottoms.push_back(glyphs[i].bottom);
+        }
+    FigureInk result;
+    if (tops.empty())
+        return result;
+    const double top = median(tops), bottom = median(bottoms);
+    const std::vector<Blob> pieces =
+        blobs(ink, QRect(QPoint(left, int(top - 0.15 * height)),
+                         QPoint(right, int(bottom + 0.4 * height))));
+    std::vector<double> bases;
+    for (const Blob& blob : pieces)
+        if (blob.top <= top + 0.25 * height && blob.height() >= 0.6 * height)
+            bases.push_back(blob.bottom);
+    if (bases.empty())
+        return result;
+    const double base = median(bases);
+    for (const Blob& blob : pieces) {
+        if (blob.top <= top + 0.15 * height && blob.height() >= 0.6 * height &&
+            blob.bottom <= base + 0.15 * height)
+            result.digits.push_back(blob);
+        else if (blob.top > top + 0.15 * height && blob.bottom > base + 0.15 * height &&
+                 blob.height() >= 0.5 * height)
+            result.tails.push_back(blob);
+        else if (blob.height() <= 0.45 * height && blob.width() <= 0.4 * height &&
+                 blob.bottom >= base - 0.15 * height && blob.top >= base - 0.45 * height &&
+                 blob.pixels >= std::max(3.0, 0.01 * height * height))
+            result.marks.push_back(blob);
+    }
+    std::sort(result.digits.begin(), result.digits.end(),
+              [](const Blob& a, const Blob& b) { return a.left < b.left; });
+    return result;
+}
+
+// Whether the digits' ink shows a decimal separator the text has not, or may hide one: a
+// small piece at the base line between two digits, a gap between two digits wide enough to
+// have held one, or digits run together (bold or blurred print), where a comma may be part of
+// the same piece of ink.
+bool separatorInInk(const FigureInk& figure, double height) {
+    for (const Blob& digit : figure.digits)
+        if (digit.width() > 1.0 * height)
+            return true;
+    for (std::size_t i = 1; i < figure.digits.size(); ++i) {
+        const Blob& before = figure.digits[i - 1];
+        const Blob& after = figure.digits[i];
+        if (after.left - before.right > 0.42 * height)
+            return true;
+        for (const Blob& mark : figure.marks)
+            if (mark.centerX() > before.centerX() && mark.centerX() < after.centerX())
+                return true;
+    }
+    return false;
+}
+
+// Characters the engine reads for digits when no language model tells it a figure stands
+// there.
+QString asDigit(const QString& text) {
+    if (text == u"O" || text == u"o")
+        return QStringLiteral("0");
+    if (text == u"l" || text == u"I")
+        return QStringLiteral("1");
+    return text;
+}
+
+// The text of one word with its figures mended or marked.
+QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band, double height,
+                      const QImage& ink) {
+    const Word& word = words[index];
+    const QList<Glyph>& glyphs = word.glyphs;
+    const bool unitFollows = index + 1 < words.size() && [&] {
+        QString next;
+        for (const Glyph& g : words[index + 1].glyphs)
+            next += g.text;
+        return isUnit(next);
+    }();
+    const bool afterFigure = index > 0 && !words[index - 1].glyphs.isEmpty() &&
+                             (words[index - 1].glyphs.back().isDigit());
+
+    // A word of one character after a figure: a "g" on its own ("1,96 9").
+    if (glyphs.size() == 1 && afterFigure && isMisreadG(glyphs[0], band, height))
+        return QStringLiteral("g");
+
+    QList<Glyph> mended = glyphs;
+    // Letters for digits in a word that is otherwise a figure and its unit ("Og", "l,lg").
+    {
+        qsizetype end = 0;
+        bool letters = false;
+        while (end < mended.size() &&
+               (mended[end].isDigit() || isSeparator(mended[end]) ||
+                asDigit(mended[end].text) != mended[end].text)) {
+            letters = letters || !mended[end].isDigit() && !isSeparator(mended[end]);
+            ++end;
+        }
+        QString rest;
+        for (qsizetype i = end; i < mended.size(); ++i)
+            rest += mended[i].text;
+        if (letters && end > 0 && !isSeparator(mended[0]) &&
+            ((rest.isEmpty() && unitFollows) || isUnit(rest)))
+            for (qsizetype i = 0; i < end; ++i)
+                mended[i].text = asDigit(mended[i].text);
+    }
+
+    // The figure: the first run of digits and separators. The engine's boxes of single
+    // characters reach too far to the right, but their left edges hold: the figure's ink
+    // lies between its first character's left edge and the next character's.
+    qsizetype first = 0;
+    while (first < mended.size() && !mended[first].isDigit())
+        ++first;
+    if (first == mended.size()) {
+        QString text;
+        for (const Glyph& g : mended)
+            text += g.text;
+        return text;
+    }
+    qsizetype last = first;
+    bool separated = false;
+    while (last + 1 < mended.size() &&
+           (mended[last + 1].isDigit() || isSeparator(mended[last + 1]))) {
+        separated = separated || isSeparator(mended[last + 1]);
+        ++last;
+    }
+    const int left = first == 0 ? word.left : int(mended[first].left - 0.1 * height);
+    const int right = last + 1 < mended.size() ? mended[last + 1].left - 1 : word.right;
+
+    // A final "g" read as a digit or "q" right after the figure: its ink hangs below the
+    // base line.
+    bool unitRead = false;
+    if (last + 1 == mended.size() && last > first && !unitFollows && height > 0) {
+        const Glyph& final = mended[last];
+        if (final.text == u"9" || final.text == u"8" || final.text == u"2") {
+            const FigureInk whole = figureInk(ink, mended, first, last - 1, left, right, height);
+            const bool hangs =
+                !whole.tails.empty() && whole.tails.back().left >= final.left - 0.3 * height &&
+                (whole.digits.empty() || whole.tails.back().left > whole.digits.back().left);
+            if (hangs || isMisreadG(final, band, height)) {
+                mended[last].text = QStringLiteral("g");
+                unitRead = true;
+                --last;
+            }
+        }
+    } else if (last + 1 < mended.size() && mended[last + 1].text == u"q" &&
+               last + 2 == mended.size()) {
+        mended[last + 1].text = QStringLiteral("g");
+    }
+
+    bool lost = false;
+    if (last > first && !separated) {
+        QString digits, unit;
+        for (qsizetype i = first; i <= last; ++i)
+            digits += mended[i].text;
+        for (qsizetype i = last + 1; i < mended.size(); ++i)
+            unit += mended[i].text;
+        if (unit.isEmpty() && unitFollows)
+            unit = QStringLiteral("g");
+        const bool basis = digits == u"100" && (unit.toLower() == u"g" || unit.toLower() == u"ml");
+        if (digits.startsWith(u'0'))
+            lost = true; // "0,5" never reads "05"
+        else if (!basis && height > 0) {
+            const int end = last + 1 < mended.size() ? mended[last + 1].left - 1 : right;
+            lost = separatorInInk(figureInk(ink, mended, first, last, left, end, height), height);
+        }
+    }
+
+    QString text;
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        const Glyph& g = mended[i];
+        // Letters run into a figure ("je100g") are set apart from it, and so is a unit that
+        // was read as a digit.
+        if (i > 0 && g.isDigit() && mended[i - 1].text.size() == 1 &&
+            mended[i - 1].text[0].isLetter())
+            text += QLatin1Char(' ');
+        if (i == first && lost)
+            text += QLatin1Char('~');
+        if (unitRead && i + 1 == mended.size())
+            text += QLatin1Char(' ');
+        text += g.text;
+    }
+    return text;
+}
+
+} // namespace
+
+double digitHeight(const QList<QList<Word>>& lines) {
+    std::vector<double> heights;
+    for (const QList<Word>& line : lines)
+        for (const Word& word : line)
+            for (const Glyph& g : word.glyphs)
+                if (g.isDigit())
+                    heights.push_back(g.bottom - g.top);
+    return heights.size() < 3 ? 0 : median(heights);
+}
+
+QString correctedLine(const QList<Word>& words, double height, const QImage& ink) {
+    const DigitBand band = digitBand(words);
+    QStringList texts;
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        QString text = correctedWord(words, w, band, height, ink);
+        // "ml" read as "mi" after a figure.
+        if (text == u"mi" && !texts.isEmpty() && !texts.last().isEmpty() &&
+            texts.last().back().isDigit())
+            text = QStringLiteral("ml");
+        texts.append(text);
+    }
+    return texts.join(QLatin1Char(' ')).simplified();
+}
