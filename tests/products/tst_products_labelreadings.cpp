@@ -3,6 +3,7 @@
 
 #include "labelagreement.h"
 #include "labelfigures.h"
+#include "labelimages.h"
 #include "labelslant.h"
 
 #include <QFont>
@@ -14,15 +15,6 @@
 Q_DECLARE_METATYPE(NutritionLabel)
 
 namespace {
-
-NutritionLabel withValues(std::optional<QString> unit,
-                          std::initializer_list<std::pair<const char*, double>> values) {
-    NutritionLabel label;
-    label.unit = unit;
-    for (const auto& [name, value] : values)
-        label.values.set(QString::fromUtf8(name), value);
-    return label;
-}
 
 // A line of printed words drawn in black on white, and the words as the engine might have read
 // them: `read` gives, for each printed word, what was read for each of its characters ("" for
@@ -137,10 +129,10 @@ private Q_SLOTS:
         QTest::addColumn<NutritionLabel>("expected");
         QTest::newRow("per 100 g marked")
             << QStringList{"pro 100 g pro Portion (30 g)", "Fett ~84 g 2,5 g", "Salz 0,3 g 0,1 g"}
-            << withValues("g", {{"salt", 0.3}});
+            << expectedLabel("g", {{"salt", 0.3}});
         QTest::newRow("portion marked")
             << QStringList{"pro 100 g pro Portion (30 g)", "Fett 8,4 g ~25 g"}
-            << withValues("g", {{"fat", 8.4}});
+            << expectedLabel("g", {{"fat", 8.4}});
     }
     void markedFigureKeepsItsColumn() {
         QFETCH(QStringList, lines);
@@ -155,33 +147,33 @@ private Q_SLOTS:
         const QStringList header{"pro 100 g pro Portion (30 g)"};
         const QStringList rows{"Fett 8,4 g 2,5 g", "Salz 0,3 g 0,1 g"};
         QTest::newRow("same readings") << QList<QStringList>{header + rows, header + rows}
-                                       << withValues("g", {{"fat", 8.4}, {"salt", 0.3}}) << true;
+                                       << expectedLabel("g", {{"fat", 8.4}, {"salt", 0.3}}) << true;
         QTest::newRow("basis lost in one reading")
             << QList<QStringList>{header + rows, QStringList{"pro ? pro Portion (30 g)"} + rows}
-            << withValues("g", {{"fat", 8.4}, {"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"fat", 8.4}, {"salt", 0.3}}) << false;
         // Read alone, the second reading would take the portion's 2,5 g for the fat.
         QTest::newRow("portion heading lost in one reading")
             << QList<QStringList>{header + rows,
                                   QStringList{"pro 100 g", "Fett 2,5 g", "Salz 0,3 g 0,1 g"}}
-            << withValues("g", {{"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("two readings differ on a figure")
             << QList<QStringList>{header + rows, header + QStringList{"Fett 3,4 g 2,5 g",
                                                                       "Salz 0,3 g 0,1 g"}}
-            << withValues("g", {{"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("two of three agree")
             << QList<QStringList>{header + rows,
                                   header + QStringList{"Fett 3,4 g 2,5 g", "Salz 0,3 g 0,1 g"},
                                   header + rows}
-            << withValues("g", {{"fat", 8.4}, {"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"fat", 8.4}, {"salt", 0.3}}) << false;
         // Two readings lost the comma unseen; the third saw its ink.
         const QStringList lostComma{"Fett 84 g 2,5 g", "Salz 0,3 g 0,1 g"};
         QTest::newRow("a figure one reading marked unreadable")
             << QList<QStringList>{header + lostComma, header + lostComma,
                                   header + QStringList{"Fett ~84 g 2,5 g", "Salz 0,3 g 0,1 g"}}
-            << withValues("g", {{"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("a figure only one reading found")
             << QList<QStringList>{header + rows, header + QStringList{"Salz 0,3 g 0,1 g"}}
-            << withValues("g", {{"salt", 0.3}}) << false;
+            << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("most readings see two bases")
             << QList<QStringList>{{"100 g / 100 ml", "Fett 12 g"},
                                   {"100 g / 100 ml", "Fett 12 g"},
