@@ -150,8 +150,8 @@ struct Tally {
     void print(const char* group) const {
         std::printf("  %-22s %3d labels: exact %3d, partial %3d, wrong %3d, nothing %3d | values "
                     "right %4d, wrong %3d, missing %4d\n",
-                    group, labels, outcomes[0], outcomes[1], outcomes[2], outcomes[3], right,
-                    wrong, missing);
+                    group, labels, outcomes[0], outcomes[1], outcomes[2], outcomes[3], right, wrong,
+                    missing);
     }
 };
 
@@ -213,7 +213,6 @@ void measureTables(int runs, bool quick, bool dump, QThreadPool& helper) {
                 "(%.0f %%)\n",
                 counts[0], 100.0 * counts[0] / total, counts[1], 100.0 * counts[1] / total,
                 counts[2], 100.0 * counts[2] / total, counts[3], 100.0 * counts[3] / total);
-
 }
 
 // 4.: the label kinds.
@@ -235,9 +234,9 @@ void measureKinds(bool quick, bool dump, QThreadPool& helper) {
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         const NutritionLabel got = label.value_or(NutritionLabel{});
         const NutritionLabel& truth = kind.table.expected;
-        const LabelOutcome outcome =
-            truth.values.isEmpty() && got.values.isEmpty() ? LabelOutcome::Exact
-                                                           : compareLabel(got, truth);
+        const LabelOutcome outcome = truth.values.isEmpty() && got.values.isEmpty()
+                                         ? LabelOutcome::Exact
+                                         : compareLabel(got, truth);
         all.add(got, truth, outcome);
         byLayout[QString::fromLatin1(layoutName(kind.layout))].add(got, truth, outcome);
         byColumns[kind.columns].add(got, truth, outcome);
@@ -257,9 +256,8 @@ void measureKinds(bool quick, bool dump, QThreadPool& helper) {
     for (auto it = byLayout.cbegin(); it != byLayout.cend(); ++it)
         it.value().print(qPrintable(it.key()));
     for (auto it = byColumns.cbegin(); it != byColumns.cend(); ++it)
-        it.value().print(qPrintable(QStringLiteral("%1 value column%2")
-                                        .arg(it.key())
-                                        .arg(it.key() > 1 ? "s" : "")));
+        it.value().print(qPrintable(
+            QStringLiteral("%1 value column%2").arg(it.key()).arg(it.key() > 1 ? "s" : "")));
     all.print("all");
     std::printf("  exact %.0f %% (goal >= 90 %%), wrong %d (goal 0)\n",
                 100.0 * all.outcomes[0] / all.labels, all.outcomes[2]);

@@ -49,8 +49,8 @@ LabelAgreement agreedLabel(const QList<QStringList>& readings) {
         layouts.append(NutritionLabel::layout(lines));
     const bool sameLayout = std::all_of(layouts.begin(), layouts.end(),
                                         [&](const Layout& l) { return l == layouts.first(); });
-    const auto ambiguous = std::count_if(layouts.begin(), layouts.end(),
-                                         [](const Layout& l) { return l.ambiguous; });
+    const auto ambiguous =
+        std::count_if(layouts.begin(), layouts.end(), [](const Layout& l) { return l.ambiguous; });
     const std::optional<Layout> layout = commonLayout(layouts);
     // Without a layout most readings found, a further reading may still find the basis; only
     // readings that found no text at all settle it.
@@ -71,9 +71,8 @@ LabelAgreement agreedLabel(const QList<QStringList>& readings) {
     for (const QStringList& lines : readings)
         labels.append(NutritionLabel::parse(lines, *layout));
     result.unanimous =
-        sameLayout && std::all_of(labels.begin(), labels.end(), [&](const NutritionLabel& l) {
-            return l == labels.first();
-        });
+        sameLayout && std::all_of(labels.begin(), labels.end(),
+                                  [&](const NutritionLabel& l) { return l == labels.first(); });
 
     // A figure one reading marked unreadable (its ink showed a lost comma) is in doubt, even
     // when other readings took it: read without its mark, it is the same figure.

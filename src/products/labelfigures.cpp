@@ -83,7 +83,8 @@ std::vector<Blob> blobs(const QImage& grey, QRect box) {
         if (below == 0 || below == total)
             continue;
         const double meanBelow = belowSum / below, meanAbove = (sum - belowSum) / (total - below);
-        const double between = below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        const double between =
+            below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
         if (between > best) {
             best = between;
             threshold = v;
@@ -137,12 +138,13 @@ struct FigureInk {
     std::vector<Blob> digits; // left to right
     std::vector<Blob> marks;  // small pieces at the base line
     std::vector<Blob> tails;  // pieces hanging below the base line, like a "g"
+    double base = 0;          // the digits' base line
 };
 
 // The ink from `left` to `right` (pixels), measured against the digits among `glyphs` from
 // `first` to `last`.
-FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype first,
-                    qsizetype last, int left, int right, double height) {
+FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype first, qsizetype last,
+                    int left, int right, double height) {
     std::vector<double> tops, bottoms;
     for (qsizetype i = first; i <= last; ++i)
         if (glyphs[i].isDigit()) {
@@ -153,19 +155,21 @@ FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype fir
     if (tops.empty())
         return result;
     const double top = median(tops), bottom = median(bottoms);
-    const std::vector<Blob> pieces =
-        blobs(ink, QRect(QPoint(left, int(top - 0.15 * height)),
-                         QPoint(right, int(bottom + 0.4 * height))));
+    const std::vector<Blob> pieces = blobs(ink, QRect(QPoint(left, int(top - 0.15 * height)),
+                                                      QPoint(right, int(bottom + 0.4 * height))));
+    // The base line from the pieces as wide as one digit; when all digits run together, from
+    // the characters' boxes.
     std::vector<double> bases;
     for (const Blob& blob : pieces)
-        if (blob.top <= top + 0.25 * height && blob.height() >= 0.6 * height)
+        if (blob.top <= top + 0.25 * height && blob.height() >= 0.6 * height &&
+            blob.width() <= 1.0 * height)
             bases.push_back(blob.bottom);
-    if (bases.empty())
-        return result;
-    const double base = median(bases);
+    const double base = bases.empty() ? bottom : median(bases);
+    result.base = base;
     for (const Blob& blob : pieces) {
+        // Digits stand on the base line; digits run together with a comma reach below it.
         if (blob.top <= top + 0.15 * height && blob.height() >= 0.6 * height &&
-            blob.bottom <= base + 0.15 * height)
+            (blob.bottom <= base + 0.15 * height || blob.width() > 1.0 * height))
             result.digits.push_back(blob);
         else if (blob.top > top + 0.15 * height && blob.bottom > base + 0.15 * height &&
                  blob.height() >= 0.5 * height)
@@ -180,24 +184,49 @@ FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype fir
     return result;
 }
 
-// Whether the digits' ink shows a decimal separator the text has not, or may hide one: a
-// small piece at the base line between two digits, a gap between two digits wide enough to
-// have held one, or digits run together (bold or blurred print), where a comma may be part of
-// the same piece of ink.
-bool separatorInInk(const FigureInk& figure, double height) {
-    for (const Blob& digit : figure.digits)
-        if (digit.width() > 1.0 * height)
-            return true;
+// What the digits' ink shows of a decimal separator the text has not.
+constexpr int noSeparator = -1;  // none: the figure is as read
+constexpr int lostSeparator = 0; // one, or a place that may hide one, but not certainly where
+
+// The separator the text lost: after how many digits it stands when the ink shows it clearly
+// (one mark at the base line between two digits, as many pieces of ink as digits read);
+// lostSeparator when the ink shows a separator less clearly (a gap between two digits wide
+// enough to have held one, several marks, digits run together into a piece that reaches below
+// the base line or is wider than its digits); noSeparator otherwise.
+int separatorInInk(const FigureInk& figure, double height, qsizetype digitCount) {
+    // Digits run together into one piece hide a comma when the piece reaches below the base
+    // line, as a comma does and digits do not, or when it is wider than its digits are (a
+    // digit's ink is at most about 0.8 of its height wide).
+    const qsizetype pieces = qsizetype(figure.digits.size());
+    for (const Blob& digit : figure.digits) {
+        if (digit.width() <= 1.0 * height)
+            continue;
+        const qsizetype held = digitCount - (pieces - 1);
+        if (digit.bottom > figure.base + 0.1 * height ||
+            (held >= 2 && digit.width() > 0.8 * height * double(held)))
+            return lostSeparator;
+    }
+    int place = noSeparator, found = 0;
+    bool certain = true;
     for (std::size_t i = 1; i < figure.digits.size(); ++i) {
         const Blob& before = figure.digits[i - 1];
         const Blob& after = figure.digits[i];
-        if (after.left - before.right > 0.42 * height)
-            return true;
+        int marks = 0;
         for (const Blob& mark : figure.marks)
-            if (mark.centerX() > before.centerX() && mark.centerX() < after.centerX())
-                return true;
+            if (mark.centerX() > before.centerX() && mark.centerX() < after.centerX()) {
+                ++marks;
+                certain = certain && mark.left > before.right && mark.right < after.left;
+            }
+        if (marks > 0 || after.left - before.right > 0.42 * height) {
+            ++found;
+            certain = certain && marks == 1;
+            place = int(i);
+        }
     }
-    return false;
+    if (found == 0)
+        return noSeparator;
+    return found == 1 && certain && qsizetype(figure.digits.size()) == digitCount ? place
+                                                                                  : lostSeparator;
 }
 
 // Characters the engine reads for digits when no language model tells it a figure stands
@@ -233,9 +262,8 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
     {
         qsizetype end = 0;
         bool letters = false;
-        while (end < mended.size() &&
-               (mended[end].isDigit() || isSeparator(mended[end]) ||
-                asDigit(mended[end].text) != mended[end].text)) {
+        while (end < mended.size() && (mended[end].isDigit() || isSeparator(mended[end]) ||
+                                       asDigit(mended[end].text) != mended[end].text)) {
             letters = letters || !mended[end].isDigit() && !isSeparator(mended[end]);
             ++end;
         }
@@ -291,7 +319,7 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
         mended[last + 1].text = QStringLiteral("g");
     }
 
-    bool lost = false;
+    int separator = noSeparator;
     if (last > first && !separated) {
         QString digits, unit;
         for (qsizetype i = first; i <= last; ++i)
@@ -301,12 +329,14 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
         if (unit.isEmpty() && unitFollows)
             unit = QStringLiteral("g");
         const bool basis = digits == u"100" && (unit.toLower() == u"g" || unit.toLower() == u"ml");
-        if (digits.startsWith(u'0'))
-            lost = true; // "0,5" never reads "05"
-        else if (!basis && height > 0) {
+        if (!basis && height > 0) {
             const int end = last + 1 < mended.size() ? mended[last + 1].left - 1 : right;
-            lost = separatorInInk(figureInk(ink, mended, first, last, left, end, height), height);
+            separator = separatorInInk(figureInk(ink, mended, first, last, left, end, height),
+                                       height, last - first + 1);
         }
+        // "0,5" never reads "05".
+        if (separator == noSeparator && digits.startsWith(u'0'))
+            separator = lostSeparator;
     }
 
     QString text;
@@ -317,8 +347,10 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
         if (i > 0 && g.isDigit() && mended[i - 1].text.size() == 1 &&
             mended[i - 1].text[0].isLetter())
             text += QLatin1Char(' ');
-        if (i == first && lost)
+        if (i == first && separator == lostSeparator)
             text += QLatin1Char('~');
+        if (separator > 0 && i == first + separator)
+            text += QLatin1Char(',');
         if (unitRead && i + 1 == mended.size())
             text += QLatin1Char(' ');
         text += g.text;

@@ -32,8 +32,10 @@ struct Word {
 double digitHeight(const QList<QList<Word>>& lines);
 
 // The text of one line, its figures mended where the geometry is certain. A figure that lost
-// its decimal separator (found by the separator's ink between its digits, a gap too wide
-// between them, or a leading zero) stays a figure with its unit but is marked unreadable by a
-// leading "~", so that its row keeps its number of columns and the parser takes no value from
-// it. `ink` is the grey image the engine read (dark text on a light ground).
+// its decimal separator gets it back where the separator's ink stands clearly between two of
+// its digits ("7.4" read "74" becomes "7,4"). Where the ink shows a separator less clearly (a
+// gap too wide between two digits, digits run together) or the figure starts with a zero, it
+// stays a figure with its unit but is marked unreadable by a leading "~", so that its row
+// keeps its number of columns and the parser takes no value from it. `ink` is the grey image
+// the engine read (dark text on a light ground).
 QString correctedLine(const QList<Word>& words, double digitHeight, const QImage& ink);

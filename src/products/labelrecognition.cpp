@@ -5,8 +5,8 @@
 #include "labelslant.h"
 
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -445,9 +445,8 @@ std::expected<QStringList, AppError> readLines(const Photo& photo, Reading readi
 
 } // namespace
 
-std::expected<NutritionLabel, AppError> recognizeNutritionLabel(const QImage& image,
-                                                                int orientation,
-                                                                QThreadPool* helper) {
+std::expected<NutritionLabel, AppError>
+recognizeNutritionLabel(const QImage& image, int orientation, QThreadPool* helper) {
     const auto ready = prepared(image, orientation);
     if (!ready)
         return std::unexpected(ready.error());

@@ -25,8 +25,10 @@ struct DrawnLine {
     double digitHeight = 0;
 };
 
-DrawnLine drawnLine(const QStringList& printed, const QList<QStringList>& read) {
+DrawnLine drawnLine(const QStringList& printed, const QList<QStringList>& read,
+                    double spacing = 0) {
     QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(spacing < 0);
     font.setPixelSize(40);
     const QFontMetricsF metrics(font);
     DrawnLine line;
@@ -49,7 +51,7 @@ DrawnLine drawnLine(const QStringList& printed, const QList<QStringList>& read) 
             if (!read[w][i].isEmpty())
                 word.glyphs.append(Glyph{read[w][i], int(box.left()), int(box.top()),
                                          int(box.right()), int(box.bottom())});
-            x += metrics.horizontalAdvance(c);
+            x += metrics.horizontalAdvance(c) + spacing;
         }
         word.right = int(x);
         line.words.append(word);
@@ -73,18 +75,19 @@ class TestLabelReadings : public QObject {
 
 private Q_SLOTS:
     // Each printed word and what the engine read for each of its characters ("_" for a
-    // character it dropped).
+    // character it dropped, or a blank it did not read).
     void correctedLine_data() {
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("read as printed") << QStringList{"Fett", "8,4", "g"}
-                                         << QStringList{"Fett", "8,4", "g"} << "Fett 8,4 g";
+        QTest::newRow("read as printed")
+            << QStringList{"Fett", "8,4", "g"} << QStringList{"Fett", "8,4", "g"} << "Fett 8,4 g";
         QTest::newRow("lost comma, its ink between the digits")
-            << QStringList{"Fett", "8,4", "g"} << QStringList{"Fett", "8_4", "g"}
-            << "Fett ~84 g";
-        QTest::newRow("lost comma in a word with its unit")
-            << QStringList{"Fett", "12,5g"} << QStringList{"Fett", "12_5g"} << "Fett ~125g";
+            << QStringList{"Fett", "8,4", "g"} << QStringList{"Fett", "8_4", "g"} << "Fett 8,4 g";
+        QTest::newRow("lost point in a word with its unit")
+            << QStringList{"Fat", "12.5g"} << QStringList{"Fat", "12_5g"} << "Fat 12,5g";
+        QTest::newRow("gap wide enough for a comma, no ink in it")
+            << QStringList{"Fett", "8  4", "g"} << QStringList{"Fett", "8__4", "g"} << "Fett ~84 g";
         QTest::newRow("basis line stays")
             << QStringList{"pro", "100", "g"} << QStringList{"pro", "100", "g"} << "pro 100 g";
         QTest::newRow("basis run into its unit")
@@ -93,14 +96,15 @@ private Q_SLOTS:
             << QStringList{"Eiweiß", "10", "g"} << QStringList{"Eiweiß", "10", "g"}
             << "Eiweiß 10 g";
         QTest::newRow("leading zero lost its comma")
-            << QStringList{"Salz", "0,5", "g"} << QStringList{"Salz", "0_5", "g"}
-            << "Salz ~05 g";
-        QTest::newRow("g read as 9") << QStringList{"Fett", "6,8g"} << QStringList{"Fett", "6,89"}
-                                     << "Fett 6,8 g";
-        QTest::newRow("g read as 8") << QStringList{"Salz", "1,96g"}
-                                     << QStringList{"Salz", "1,968"} << "Salz 1,96 g";
-        QTest::newRow("g read as q") << QStringList{"Fett", "3g"} << QStringList{"Fett", "3q"}
-                                     << "Fett 3g";
+            << QStringList{"Salz", "0,5", "g"} << QStringList{"Salz", "0_5", "g"} << "Salz 0,5 g";
+        QTest::newRow("leading zero, no comma in the ink")
+            << QStringList{"Salz", "05", "g"} << QStringList{"Salz", "05", "g"} << "Salz ~05 g";
+        QTest::newRow("g read as 9")
+            << QStringList{"Fett", "6,8g"} << QStringList{"Fett", "6,89"} << "Fett 6,8 g";
+        QTest::newRow("g read as 8")
+            << QStringList{"Salz", "1,96g"} << QStringList{"Salz", "1,968"} << "Salz 1,96 g";
+        QTest::newRow("g read as q")
+            << QStringList{"Fett", "3g"} << QStringList{"Fett", "3q"} << "Fett 3g";
         QTest::newRow("a printed 9 stays") << QStringList{"Fett", "6,89", "g"}
                                            << QStringList{"Fett", "6,89", "g"} << "Fett 6,89 g";
         QTest::newRow("O for 0") << QStringList{"Fett", "0g"} << QStringList{"Fett", "Og"}
@@ -120,6 +124,19 @@ private Q_SLOTS:
             characters.append(split(word.toUtf8().constData()));
         const DrawnLine line = drawnLine(printed, characters);
         QCOMPARE(::correctedLine(line.words, line.digitHeight, line.ink), expected);
+    }
+
+    // Bold digits printed so close that they run together: without a comma the figure stays;
+    // a comma run into them reaches below the base line and marks the figure.
+    void digitsRunTogether() {
+        const DrawnLine plain =
+            drawnLine({"Fett", "34", "g"}, {split("Fett"), split("34"), split("g")}, -9);
+        QCOMPARE(::correctedLine(plain.words, plain.digitHeight, plain.ink),
+                 QStringLiteral("Fett 34 g"));
+        const DrawnLine comma =
+            drawnLine({"Fett", "4,4", "g"}, {split("Fett"), split("4_4"), split("g")}, -9);
+        QCOMPARE(::correctedLine(comma.words, comma.digitHeight, comma.ink),
+                 QStringLiteral("Fett ~44 g"));
     }
 
     // A marked figure keeps its column: the row gives the other column's value or none, never
@@ -157,8 +174,8 @@ private Q_SLOTS:
                                   QStringList{"pro 100 g", "Fett 2,5 g", "Salz 0,3 g 0,1 g"}}
             << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("two readings differ on a figure")
-            << QList<QStringList>{header + rows, header + QStringList{"Fett 3,4 g 2,5 g",
-                                                                      "Salz 0,3 g 0,1 g"}}
+            << QList<QStringList>{header + rows,
+                                  header + QStringList{"Fett 3,4 g 2,5 g", "Salz 0,3 g 0,1 g"}}
             << expectedLabel("g", {{"salt", 0.3}}) << false;
         QTest::newRow("two of three agree")
             << QList<QStringList>{header + rows,
