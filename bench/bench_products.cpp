@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMap>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstring>
 

@@ -17,6 +17,13 @@ bool isUnit(const QString& text) {
     return lower == u"g" || lower == u"mg" || lower == u"kcal" || lower == u"kj" || lower == u"ml";
 }
 
+QString joined(const QList<Glyph>& glyphs) {
+    QString text;
+    for (const Glyph& g : glyphs)
+        text += g.text;
+    return text;
+}
+
 bool isSeparator(const Glyph& g) {
     return g.text == u"," || g.text == u".";
 }
@@ -244,14 +251,9 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
                       const QImage& ink) {
     const Word& word = words[index];
     const QList<Glyph>& glyphs = word.glyphs;
-    const bool unitFollows = index + 1 < words.size() && [&] {
-        QString next;
-        for (const Glyph& g : words[index + 1].glyphs)
-            next += g.text;
-        return isUnit(next);
-    }();
-    const bool afterFigure = index > 0 && !words[index - 1].glyphs.isEmpty() &&
-                             (words[index - 1].glyphs.back().isDigit());
+    const bool unitFollows = index + 1 < words.size() && isUnit(joined(words[index + 1].glyphs));
+    const bool afterFigure =
+        index > 0 && !words[index - 1].glyphs.isEmpty() && words[index - 1].glyphs.back().isDigit();
 
     // A word of one character after a figure: a "g" on its own ("1,96 9").
     if (glyphs.size() == 1 && afterFigure && isMisreadG(glyphs[0], band, height))
@@ -267,9 +269,7 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
             letters = letters || !mended[end].isDigit() && !isSeparator(mended[end]);
             ++end;
         }
-        QString rest;
-        for (qsizetype i = end; i < mended.size(); ++i)
-            rest += mended[i].text;
+        const QString rest = joined(mended.mid(end));
         if (letters && end > 0 && !isSeparator(mended[0]) &&
             ((rest.isEmpty() && unitFollows) || isUnit(rest)))
             for (qsizetype i = 0; i < end; ++i)
@@ -282,12 +282,8 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
     qsizetype first = 0;
     while (first < mended.size() && !mended[first].isDigit())
         ++first;
-    if (first == mended.size()) {
-        QString text;
-        for (const Glyph& g : mended)
-            text += g.text;
-        return text;
-    }
+    if (first == mended.size())
+        return joined(mended);
     qsizetype last = first;
     bool separated = false;
     while (last + 1 < mended.size() &&
@@ -321,11 +317,8 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
 
     int separator = noSeparator;
     if (last > first && !separated) {
-        QString digits, unit;
-        for (qsizetype i = first; i <= last; ++i)
-            digits += mended[i].text;
-        for (qsizetype i = last + 1; i < mended.size(); ++i)
-            unit += mended[i].text;
+        const QString digits = joined(mended.mid(first, last - first + 1));
+        QString unit = joined(mended.mid(last + 1));
         if (unit.isEmpty() && unitFollows)
             unit = QStringLiteral("g");
         const bool basis = digits == u"100" && (unit.toLower() == u"g" || unit.toLower() == u"ml");

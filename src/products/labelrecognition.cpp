@@ -5,6 +5,7 @@
 #include "labelslant.h"
 
 #include <QPainter>
+#include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -394,13 +395,18 @@ std::expected<QList<LabelPiece>, AppError> readPhoto(tesseract::TessBaseAPI& api
     return pieces;
 }
 
-std::expected<tesseract::TessBaseAPI*, AppError> startedEngine(const QImage& image) {
-    if (image.isNull() || image.width() < 8 || image.height() < 8)
-        return std::unexpected(AppError{QStringLiteral("Das Bild ist leer.")});
+// This thread's engine, or why there is none.
+std::expected<tesseract::TessBaseAPI*, AppError> threadEngine() {
     if (tesseract::TessBaseAPI* api = engine())
         return api;
     return std::unexpected(
         AppError{QStringLiteral("Die Texterkennung konnte nicht gestartet werden.")});
+}
+
+std::expected<tesseract::TessBaseAPI*, AppError> startedEngine(const QImage& image) {
+    if (image.isNull() || image.width() < 8 || image.height() < 8)
+        return std::unexpected(AppError{QStringLiteral("Das Bild ist leer.")});
+    return threadEngine();
 }
 
 // This thread's engine and the photo made ready for it.
@@ -433,11 +439,10 @@ namespace {
 
 // The lines of one reading, with this thread's engine.
 std::expected<QStringList, AppError> readLines(const Photo& photo, Reading reading) {
-    tesseract::TessBaseAPI* api = engine();
+    const auto api = threadEngine();
     if (!api)
-        return std::unexpected(
-            AppError{QStringLiteral("Die Texterkennung konnte nicht gestartet werden.")});
-    const auto pieces = readPhoto(*api, photo, reading);
+        return std::unexpected(api.error());
+    const auto pieces = readPhoto(**api, photo, reading);
     if (!pieces)
         return std::unexpected(pieces.error());
     return labelLines(*pieces);
@@ -459,13 +464,13 @@ recognizeNutritionLabel(const QImage& image, int orientation, QThreadPool* helpe
             second = QtConcurrent::run(helper, [&photo = ready->photo, pair] {
                 return readLines(photo, readings[pair + 1]);
             });
-        const auto first = readPhoto(*ready->api, ready->photo, readings[pair]);
+        const auto first = readLines(ready->photo, readings[pair]);
         const auto other = helper ? second.result() : readLines(ready->photo, readings[pair + 1]);
         if (!first)
             return std::unexpected(first.error());
         if (!other)
             return std::unexpected(other.error());
-        lines << labelLines(*first) << *other;
+        lines << *first << *other;
         agreement = agreedLabel(lines);
         if (agreement.unanimous)
             break;

@@ -8,8 +8,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <expected>
+
+class QThreadPool;
 
 // Reading a photographed nutrition table: text recognition (Tesseract, German and English),
 // then the table's rows rebuilt from the positions of the recognised pieces, then
