@@ -1,5 +1,7 @@
 #include "labelfigures.h"
 
+#include "labelink.h"
+
 #include <QRect>
 #include <algorithm>
 #include <array>
@@ -57,95 +59,14 @@ bool isMisreadG(const Glyph& g, DigitBand band, double height) {
 // ---------------------------------------------------------------------------------------------
 // The ink of a figure
 
-// A connected piece of dark pixels (8-neighbourhood) and its box, inclusive.
-struct Blob {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int pixels = 0;
-
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    double centerX() const { return (left + right) / 2.0; }
-};
-
-// The dark pieces inside `box`, dark meaning below the box's own Otsu threshold.
-std::vector<Blob> blobs(const QImage& grey, QRect box) {
-    box = box.intersected(grey.rect());
-    if (box.isEmpty())
-        return {};
-    std::array<int, 256> histogram{};
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const uchar* line = grey.constScanLine(y);
-        for (int x = box.left(); x <= box.right(); ++x)
-            ++histogram[line[x]];
-    }
-    const double total = double(box.width()) * box.height();
-    double sum = 0;
-    for (int v = 0; v < 256; ++v)
-        sum += double(v) * histogram[v];
-    double below = 0, belowSum = 0, best = -1;
-    int threshold = 128;
-    for (int v = 0; v < 255; ++v) {
-        below += histogram[v];
-        belowSum += double(v) * histogram[v];
-        if (below == 0 || below == total)
-            continue;
-        const double meanBelow = belowSum / below, meanAbove = (sum - belowSum) / (total - below);
-        const double between =
-            below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-        if (between > best) {
-            best = between;
-            threshold = v;
-        }
-    }
-
-    const int w = box.width(), h = box.height();
-    std::vector<uchar> dark(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = grey.constScanLine(box.top() + y);
-        for (int x = 0; x < w; ++x)
-            dark[std::size_t(y) * w + x] = line[box.left() + x] <= threshold;
-    }
-    std::vector<Blob> found;
-    std::vector<int> stack;
-    for (int start = 0; start < w * h; ++start) {
-        if (!dark[std::size_t(start)])
-            continue;
-        Blob blob{w, h, -1, -1, 0};
-        dark[std::size_t(start)] = 0;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % w, y = at / w;
-            blob.left = std::min(blob.left, x);
-            blob.right = std::max(blob.right, x);
-            blob.top = std::min(blob.top, y);
-            blob.bottom = std::max(blob.bottom, y);
-            ++blob.pixels;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !dark[std::size_t(ny) * w + nx])
-                        continue;
-                    dark[std::size_t(ny) * w + nx] = 0;
-                    stack.push_back(ny * w + nx);
-                }
-        }
-        blob.left += box.left(), blob.right += box.left();
-        blob.top += box.top(), blob.bottom += box.top();
-        found.push_back(blob);
-    }
-    return found;
-}
-
 // The ink of a figure's digits, told apart from the rest of its word by their shape: digits
 // reach from the top of the figures to their base line; a "g" starts lower and reaches below
 // the base line; a comma or point is a small piece at the base line.
 struct FigureInk {
-    std::vector<Blob> digits; // left to right
-    std::vector<Blob> marks;  // small pieces at the base line
-    std::vector<Blob> tails;  // pieces hanging below the base line, like a "g"
-    double base = 0;          // the digits' base line
+    std::vector<InkPiece> digits; // left to right
+    std::vector<InkPiece> marks;  // small pieces at the base line
+    std::vector<InkPiece> tails;  // pieces hanging below the base line, like a "g"
+    double base = 0;              // the digits' base line
 };
 
 // The ink from `left` to `right` (pixels), measured against the digits among `glyphs` from
@@ -162,18 +83,19 @@ FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype fir
     if (tops.empty())
         return result;
     const double top = median(tops), bottom = median(bottoms);
-    const std::vector<Blob> pieces = blobs(ink, QRect(QPoint(left, int(top - 0.15 * height)),
-                                                      QPoint(right, int(bottom + 0.4 * height))));
+    const QRect box(QPoint(left, int(top - 0.15 * height)),
+                    QPoint(right, int(bottom + 0.4 * height)));
+    const std::vector<InkPiece> pieces = inkPieces(ink, box, inkThreshold(ink, box));
     // The base line from the pieces as wide as one digit; when all digits run together, from
     // the characters' boxes.
     std::vector<double> bases;
-    for (const Blob& blob : pieces)
+    for (const InkPiece& blob : pieces)
         if (blob.top <= top + 0.25 * height && blob.height() >= 0.6 * height &&
             blob.width() <= 1.0 * height)
             bases.push_back(blob.bottom);
     const double base = bases.empty() ? bottom : median(bases);
     result.base = base;
-    for (const Blob& blob : pieces) {
+    for (const InkPiece& blob : pieces) {
         // Digits stand on the base line; digits run together with a comma reach below it.
         if (blob.top <= top + 0.15 * height && blob.height() >= 0.6 * height &&
             (blob.bottom <= base + 0.15 * height || blob.width() > 1.0 * height))
@@ -187,7 +109,7 @@ FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype fir
             result.marks.push_back(blob);
     }
     std::sort(result.digits.begin(), result.digits.end(),
-              [](const Blob& a, const Blob& b) { return a.left < b.left; });
+              [](const InkPiece& a, const InkPiece& b) { return a.left < b.left; });
     return result;
 }
 
@@ -205,7 +127,7 @@ int separatorInInk(const FigureInk& figure, double height, qsizetype digitCount)
     // line, as a comma does and digits do not, or when it is wider than its digits are (a
     // digit's ink is at most about 0.8 of its height wide).
     const qsizetype pieces = qsizetype(figure.digits.size());
-    for (const Blob& digit : figure.digits) {
+    for (const InkPiece& digit : figure.digits) {
         if (digit.width() <= 1.0 * height)
             continue;
         const qsizetype held = digitCount - (pieces - 1);
@@ -216,10 +138,10 @@ int separatorInInk(const FigureInk& figure, double height, qsizetype digitCount)
     int place = noSeparator, found = 0;
     bool certain = true;
     for (std::size_t i = 1; i < figure.digits.size(); ++i) {
-        const Blob& before = figure.digits[i - 1];
-        const Blob& after = figure.digits[i];
+        const InkPiece& before = figure.digits[i - 1];
+        const InkPiece& after = figure.digits[i];
         int marks = 0;
-        for (const Blob& mark : figure.marks)
+        for (const InkPiece& mark : figure.marks)
             if (mark.centerX() > before.centerX() && mark.centerX() < after.centerX()) {
                 ++marks;
                 certain = certain && mark.left > before.right && mark.right < after.left;
@@ -266,7 +188,7 @@ QString correctedWord(const QList<Word>& words, qsizetype index, DigitBand band,
         bool letters = false;
         while (end < mended.size() && (mended[end].isDigit() || isSeparator(mended[end]) ||
                                        asDigit(mended[end].text) != mended[end].text)) {
-            letters = letters || !mended[end].isDigit() && !isSeparator(mended[end]);
+            letters = letters || (!mended[end].isDigit() && !isSeparator(mended[end]));
             ++end;
         }
         const QString rest = joined(mended.mid(end));

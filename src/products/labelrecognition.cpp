@@ -3,6 +3,7 @@
 #include "labelagreement.h"
 #include "labelfigures.h"
 #include "labelslant.h"
+#include "labeltextsize.h"
 
 #include <QPainter>
 #include <QThreadPool>
@@ -50,13 +51,14 @@ struct Reading {
     tesseract::PageSegMode mode;
 };
 
-// The readings whose figures must agree, in pairs that run at the same time; the second pair
-// only when the first disagrees.
+// The readings whose figures must agree, in pairs that run at the same time, each pair with
+// both ways of finding the text; the second pair only when the first disagrees or misses one
+// of the main values.
 constexpr std::array<Reading, 4> readings{{
     {36, tesseract::PSM_SPARSE_TEXT},
-    {30, tesseract::PSM_SPARSE_TEXT},
-    {36, tesseract::PSM_AUTO},
-    {52, tesseract::PSM_AUTO},
+    {30, tesseract::PSM_AUTO},
+    {40, tesseract::PSM_SPARSE_TEXT},
+    {44, tesseract::PSM_AUTO},
 }};
 // The largest image handed to the engine, in pixels (a 12-megapixel photo is scaled down).
 constexpr double maximumPixels = 9e6;
@@ -177,33 +179,6 @@ tesseract::TessBaseAPI* engine() {
     return api.get();
 }
 
-struct Analysis {
-    double deskewDegrees = 0; // clockwise turn that levels the text lines
-    double lineHeight = 0;    // median text line height in pixels, 0 when none found
-};
-
-// Finds the text lines with the engine's layout analysis in `mode`: their typical height.
-Analysis analyse(tesseract::TessBaseAPI& api, const QImage& grey, tesseract::PageSegMode mode) {
-    Analysis result;
-    api.SetPageSegMode(mode);
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api.SetSourceResolution(300);
-    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    if (!it)
-        return result;
-    std::vector<int> heights;
-    do {
-        int left, top, right, bottom;
-        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-            heights.push_back(bottom - top);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-    if (!heights.empty()) {
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        result.lineHeight = heights[heights.size() / 2];
-    }
-    return result;
-}
-
 // The words of the line at `it`, character by character; leaves `it` where it was.
 QList<Word> lineWords(const tesseract::ResultIterator& it) {
     QList<Word> words;
@@ -315,6 +290,12 @@ QStringList labelLines(const QList<LabelPiece>& pieces) {
 
 namespace {
 
+// The slant and text size of a photo.
+struct Analysis {
+    double deskewDegrees = 0; // clockwise turn that levels the text lines
+    double lineHeight = 0;    // typical text line height in pixels, 0 when none found
+};
+
 // A photo made ready for the engine: upright, its slant and text size measured.
 struct Photo {
     QImage upright;
@@ -322,8 +303,7 @@ struct Photo {
     double analysisFactor = 1; // size of the analysed copy relative to `upright`
 };
 
-std::expected<Photo, AppError> preparePhoto(tesseract::TessBaseAPI& api, const QImage& image,
-                                            int orientation) {
+Photo preparePhoto(const QImage& image, int orientation) {
     Photo photo;
     photo.upright = orientedImage(image, orientation);
     // Slant and text size are found on a copy of moderate size.
@@ -334,13 +314,7 @@ std::expected<Photo, AppError> preparePhoto(tesseract::TessBaseAPI& api, const Q
                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : photo.upright;
     const QImage grey = normalisedGrey(small);
-    photo.analysis = analyse(api, grey, tesseract::PSM_AUTO);
-    // The full analysis takes some tables (small print in a ruled grid) for a picture; sparse
-    // text still finds their lines.
-    if (photo.analysis.lineHeight == 0)
-        photo.analysis = analyse(api, grey, tesseract::PSM_SPARSE_TEXT);
-    // The slant from the rows' ink: the analysis finds none in ruled tables.
-    photo.analysis.deskewDegrees = levellingTurn(grey);
+    photo.analysis = {levellingTurn(grey), textLineHeight(grey)};
     return photo;
 }
 
@@ -419,10 +393,7 @@ std::expected<PreparedPhoto, AppError> prepared(const QImage& image, int orienta
     const auto api = startedEngine(image);
     if (!api)
         return std::unexpected(api.error());
-    auto photo = preparePhoto(**api, image, orientation);
-    if (!photo)
-        return std::unexpected(photo.error());
-    return PreparedPhoto{*api, std::move(*photo)};
+    return PreparedPhoto{*api, preparePhoto(image, orientation)};
 }
 
 } // namespace
@@ -436,6 +407,15 @@ std::expected<QList<LabelPiece>, AppError> recognizeLabelPieces(const QImage& im
 }
 
 namespace {
+
+// Whether `label` has the values every table in the EU gives: energy, fat, carbohydrates,
+// sugars, protein and salt. Readings that agree on fewer may all have missed the same rows.
+bool hasMainValues(const NutritionLabel& label) {
+    const NutrientMap& v = label.values;
+    return v.value(QStringView(u"kcal")) && v.value(Nutrient::fat) &&
+           v.value(Nutrient::carbohydrates) && v.value(Nutrient::sugars) &&
+           v.value(Nutrient::protein) && v.value(Nutrient::salt);
+}
 
 // The lines of one reading, with this thread's engine.
 std::expected<QStringList, AppError> readLines(const Photo& photo, Reading reading) {
@@ -472,7 +452,7 @@ recognizeNutritionLabel(const QImage& image, int orientation, QThreadPool* helpe
             return std::unexpected(other.error());
         lines << *first << *other;
         agreement = agreedLabel(lines);
-        if (agreement.unanimous)
+        if (agreement.unanimous && hasMainValues(agreement.label))
             break;
     }
     return consistentLabel(agreement.label);

@@ -5,6 +5,7 @@
 #include "labelfigures.h"
 #include "labelimages.h"
 #include "labelslant.h"
+#include "labeltextsize.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -59,6 +60,38 @@ DrawnLine drawnLine(const QStringList& printed, const QList<QStringList>& read,
     }
     line.digitHeight = metrics.tightBoundingRect(QStringLiteral("0")).height();
     return line;
+}
+
+// Eight rows of a table in `pixelSize` text, with or without ruled lines under them, turned
+// by `degrees` about the middle.
+QImage drawnTable(double degrees, bool ruled, int pixelSize) {
+    const double pitch = 1.85 * pixelSize;
+    QImage table(int(34.6 * pixelSize), int(10 * pitch), QImage::Format_Grayscale8);
+    table.fill(255);
+    {
+        QPainter painter(&table);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        for (int row = 0; row < 8; ++row) {
+            const double base = (row + 1.7) * pitch;
+            painter.drawText(QPointF(2.3 * pixelSize, base), QStringLiteral("Kohlenhydrate"));
+            painter.drawText(QPointF(23 * pixelSize, base), QStringLiteral("12,5 g"));
+            if (ruled)
+                painter.fillRect(
+                    QRectF(1.5 * pixelSize, base + 0.4 * pixelSize, 31.5 * pixelSize, 2),
+                    Qt::black);
+        }
+    }
+    QImage turned(table.size(), QImage::Format_Grayscale8);
+    turned.fill(255);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(turned.width() / 2.0, turned.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
+    painter.drawImage(0, 0, table);
+    return turned;
 }
 
 QStringList split(const char* text) {
@@ -223,32 +256,36 @@ private Q_SLOTS:
     void levellingTurn() {
         QFETCH(double, degrees);
         QFETCH(bool, ruled);
-        QImage table(900, 500, QImage::Format_Grayscale8);
-        table.fill(255);
-        {
-            QPainter painter(&table);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(26);
-            painter.setFont(font);
-            for (int row = 0; row < 8; ++row) {
-                painter.drawText(QPointF(60, 80 + row * 48), QStringLiteral("Kohlenhydrate"));
-                painter.drawText(QPointF(600, 80 + row * 48), QStringLiteral("12,5 g"));
-                if (ruled)
-                    painter.fillRect(QRectF(40, 90 + row * 48, 820, 2), Qt::black);
-            }
-        }
-        QImage turned(table.size(), QImage::Format_Grayscale8);
-        turned.fill(255);
-        {
-            QPainter painter(&turned);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.translate(450, 250);
-            painter.rotate(degrees);
-            painter.translate(-450, -250);
-            painter.drawImage(0, 0, table);
-        }
+        const QImage turned = drawnTable(degrees, ruled, 26);
         QVERIFY2(std::abs(::levellingTurn(turned) + degrees) <= 0.15,
                  qPrintable(QString::number(::levellingTurn(turned))));
+    }
+
+    // The height of the text lines comes from the letters, so it stays the same when long
+    // rows are turned or framed by ruled lines.
+    void textLineHeight_data() {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<bool>("ruled");
+        for (const int size : {16, 26, 40})
+            for (const double degrees : {0.0, 3.0})
+                for (const bool ruled : {false, true})
+                    QTest::addRow("%d px, %.0f°%s", size, degrees, ruled ? ", ruled" : "")
+                        << size << degrees << ruled;
+    }
+    void textLineHeight() {
+        QFETCH(int, pixelSize);
+        QFETCH(double, degrees);
+        QFETCH(bool, ruled);
+        const double height = ::textLineHeight(drawnTable(degrees, ruled, pixelSize));
+        QVERIFY2(height >= 0.8 * pixelSize && height <= 1.2 * pixelSize,
+                 qPrintable(QString::number(height)));
+    }
+
+    void textLineHeightOfBlankImage() {
+        QImage blank(400, 300, QImage::Format_Grayscale8);
+        blank.fill(255);
+        QCOMPARE(::textLineHeight(blank), 0.0);
     }
 };
 
