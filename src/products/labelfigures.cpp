@@ -4,7 +4,6 @@
 
 #include <QRect>
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace {
@@ -89,24 +88,24 @@ FigureInk figureInk(const QImage& ink, const QList<Glyph>& glyphs, qsizetype fir
     // The base line from the pieces as wide as one digit; when all digits run together, from
     // the characters' boxes.
     std::vector<double> bases;
-    for (const InkPiece& blob : pieces)
-        if (blob.top <= top + 0.25 * height && blob.height() >= 0.6 * height &&
-            blob.width() <= 1.0 * height)
-            bases.push_back(blob.bottom);
+    for (const InkPiece& piece : pieces)
+        if (piece.top <= top + 0.25 * height && piece.height() >= 0.6 * height &&
+            piece.width() <= 1.0 * height)
+            bases.push_back(piece.bottom);
     const double base = bases.empty() ? bottom : median(bases);
     result.base = base;
-    for (const InkPiece& blob : pieces) {
+    for (const InkPiece& piece : pieces) {
         // Digits stand on the base line; digits run together with a comma reach below it.
-        if (blob.top <= top + 0.15 * height && blob.height() >= 0.6 * height &&
-            (blob.bottom <= base + 0.15 * height || blob.width() > 1.0 * height))
-            result.digits.push_back(blob);
-        else if (blob.top > top + 0.15 * height && blob.bottom > base + 0.15 * height &&
-                 blob.height() >= 0.5 * height)
-            result.tails.push_back(blob);
-        else if (blob.height() <= 0.45 * height && blob.width() <= 0.4 * height &&
-                 blob.bottom >= base - 0.15 * height && blob.top >= base - 0.45 * height &&
-                 blob.pixels >= std::max(3.0, 0.01 * height * height))
-            result.marks.push_back(blob);
+        if (piece.top <= top + 0.15 * height && piece.height() >= 0.6 * height &&
+            (piece.bottom <= base + 0.15 * height || piece.width() > 1.0 * height))
+            result.digits.push_back(piece);
+        else if (piece.top > top + 0.15 * height && piece.bottom > base + 0.15 * height &&
+                 piece.height() >= 0.5 * height)
+            result.tails.push_back(piece);
+        else if (piece.height() <= 0.45 * height && piece.width() <= 0.4 * height &&
+                 piece.bottom >= base - 0.15 * height && piece.top >= base - 0.45 * height &&
+                 piece.pixels >= std::max(3.0, 0.01 * height * height))
+            result.marks.push_back(piece);
     }
     std::sort(result.digits.begin(), result.digits.end(),
               [](const InkPiece& a, const InkPiece& b) { return a.left < b.left; });
