@@ -23,10 +23,39 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 Q_IMPORT_QML_PLUGIN(KostkladdePlugin)
 
+namespace {
+
+// The answer to "--version" or "--help", if one of them was asked for. It is given before Qt
+// starts, so it works without a display.
+std::optional<std::string> commandLineAnswer(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version" || argument == "-v")
+            return std::string("Kostkladde ") + KK_VERSION + "\n";
+        if (argument == "--help" || argument == "-h")
+            return "Aufruf: kostkladde [Option]\n"
+                   "Kostkladde: Ernährungstagebuch und Essensplaner.\n"
+                   "\n"
+                   "Optionen:\n"
+                   "  -h, --help     diese Hilfe zeigen\n"
+                   "  -v, --version  die Version zeigen\n";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (const std::optional<std::string> answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     QElapsedTimer started;
     started.start();
     // Qt takes the first thread that touches it as its main thread, and the default locale
