@@ -7,6 +7,10 @@
 // The ink of a photographed table: connected pieces of dark pixels in a grey image with dark
 // ink on a light ground.
 
+// The grey level that splits ink from ground in a normalised grey image (stretched to the full
+// range of brightness, dark ink on a light ground).
+constexpr int normalisedInkLevel = 128;
+
 // A connected piece of dark pixels (8-neighbourhood) and its box, inclusive, in pixels of the
 // image.
 struct InkPiece {

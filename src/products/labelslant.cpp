@@ -1,13 +1,12 @@
 #include "labelslant.h"
 
+#include "labelink.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-// Below this a pixel of a normalised grey image counts as ink.
-constexpr int inkLevel = 128;
 
 struct Point {
     int x, y;
@@ -39,7 +38,7 @@ double levellingTurn(const QImage& grey) {
     for (int y = 0; y < small.height(); ++y) {
         const uchar* line = small.constScanLine(y);
         for (int x = 0; x < small.width(); ++x)
-            if (line[x] < inkLevel)
+            if (line[x] < normalisedInkLevel)
                 ink.push_back({x, y});
     }
     if (ink.size() < 50)

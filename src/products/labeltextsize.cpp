@@ -6,8 +6,6 @@
 
 namespace {
 
-// Below this a pixel of a normalised grey image counts as ink.
-constexpr int inkLevel = 128;
 // A text line, ascender to descender, is about this many times as high as the taller letters
 // and digits (capitals, digits, "d", "h", "l").
 constexpr double lineToLetters = 1.3;
@@ -18,7 +16,7 @@ double textLineHeight(const QImage& grey) {
     // Letter-sized pieces: not specks, not ruled lines or frames, not runs of letters joined
     // by blur into a long piece.
     std::vector<int> heights;
-    for (const InkPiece& piece : inkPieces(grey, grey.rect(), inkLevel)) {
+    for (const InkPiece& piece : inkPieces(grey, grey.rect(), normalisedInkLevel)) {
         const int h = piece.height(), w = piece.width();
         if (h >= 6 && 4 * h <= grey.height() && w <= 2.5 * h && 8 * w >= h)
             heights.push_back(h);
