@@ -194,8 +194,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // Let the layout settle, then grab.
-    QTimer::singleShot(sheet.isEmpty() && !pushed ? 500 : 900, &app, [&] {
+    // Let the layout settle and a sheet or a pushed page finish moving in, then grab.
+    const bool moving = !sheet.isEmpty() || pushed || parser.isSet(QStringLiteral("recipe"));
+    QTimer::singleShot(moving ? 900 : 500, &app, [&] {
         const QImage image = window->grabWindow();
         const QString out = parser.positionalArguments().first();
         if (!image.save(out)) {

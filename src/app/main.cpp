@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
@@ -65,6 +66,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
+    // The installed desktop entry's name (the window's app id on Wayland) and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kostkladde.Kostkladde"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/de.kostkladde.Kostkladde.svg")));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     installQtTranslations(app);
