@@ -138,16 +138,20 @@ int main(int argc, char* argv[]) {
         window->requestActivate();
     });
 
-    // For the start-up benchmark: report the first drawn frame and quit.
+    // For the start-up benchmark: report the first drawn frame and quit (once: a second frame
+    // may be swapped before the event loop ends).
     if (environment.value(QStringLiteral("KK_QUIT_AFTER_FIRST_FRAME")) == QStringLiteral("1")) {
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [=] {
-            std::printf(
-                "first frame: screens created %lld ms, diary loaded and shown %lld ms, drawn "
-                "%lld ms\n",
-                created, loaded, started.elapsed());
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        });
+        QObject::connect(
+            window.get(), &QQuickWindow::frameSwapped, &app,
+            [=] {
+                std::printf(
+                    "first frame: screens created %lld ms, diary loaded and shown %lld ms, drawn "
+                    "%lld ms\n",
+                    created, loaded, started.elapsed());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            },
+            Qt::SingleShotConnection);
     } else {
         // Once the first frame is up, the store prepares what its changes start from on a
         // second thread, so that the first tap does not wait for it.

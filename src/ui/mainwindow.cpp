@@ -25,8 +25,13 @@ MainWindowComponent::MainWindowComponent(QQmlEngine& engine) : m_component(&engi
 
 std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& clock,
                                                           ProductServices* products,
-                                                          FriendsSession* friends,
-                                                          bool visible) {
+                                                          FriendsSession* friends, bool visible) {
+    // A component that did not load (a QML module missing on this system, say) must not be
+    // asked for an object: Qt then crashes instead of reporting why.
+    if (!m_component.isReady()) {
+        printErrors();
+        return nullptr;
+    }
     std::unique_ptr<QObject> root(m_component.createWithInitialProperties(
         {{QStringLiteral("diary"), QVariant::fromValue(&diary)},
          {QStringLiteral("clock"), QVariant::fromValue(&clock)},
@@ -35,10 +40,14 @@ std::unique_ptr<QQuickWindow> MainWindowComponent::create(Diary& diary, Clock& c
          {QStringLiteral("visible"), visible}}));
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {
-        for (const QQmlError& error : m_component.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        printErrors();
         return nullptr;
     }
     root.release();
     return std::unique_ptr<QQuickWindow>(window);
+}
+
+void MainWindowComponent::printErrors() const {
+    for (const QQmlError& error : m_component.errors())
+        std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
 }

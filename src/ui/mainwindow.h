@@ -32,5 +32,7 @@ public:
                                          FriendsSession* friends = nullptr, bool visible = true);
 
 private:
+    void printErrors() const;
+
     QQmlComponent m_component;
 };

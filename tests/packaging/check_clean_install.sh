@@ -29,6 +29,7 @@ if ! mmdebstrap --variant=apt "${includes[@]}" \
         --customize-hook="chroot \"\$1\" kostkladde --version > $out/version.txt" \
         --customize-hook="$run_app > $out/app.txt 2>&1 || true" \
         --customize-hook="chroot \"\$1\" kostkladde-friends --help > $out/friends.txt 2>&1 || true" \
+        --customize-hook="ls \"\$1\"/usr/share/tesseract-ocr/5/tessdata > $out/models.txt" \
         bookworm /dev/null "${sources[@]}" >"$out/mmdebstrap.log" 2>&1; then
     tail -50 "$out/mmdebstrap.log"
     exit 1
@@ -38,6 +39,14 @@ status=0
 grep -q '^Kostkladde ' "$out/version.txt" || { echo "kostkladde --version failed"; status=1; }
 grep -q '^first frame:' "$out/app.txt" ||
     { echo "the installed app drew no first frame:"; cat "$out/app.txt"; status=1; }
+# Nothing else but the note on the missing runtime folder: a plugin or QML module the package
+# lacks shows up here as a warning, even where the window still draws.
+if grep -v -e '^first frame:' -e 'XDG_RUNTIME_DIR not set' "$out/app.txt"; then
+    echo "the installed app warned (above)"
+    status=1
+fi
+grep -qx deu.traineddata "$out/models.txt" && grep -qx eng.traineddata "$out/models.txt" ||
+    { echo "the text recognition models are missing"; status=1; }
 grep -q -- '--listen' "$out/friends.txt" ||
     { echo "kostkladde-friends --help failed:"; cat "$out/friends.txt"; status=1; }
 [ $status -eq 0 ] && echo "clean install: ok" && cat "$out/version.txt" "$out/app.txt"
