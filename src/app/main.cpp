@@ -66,9 +66,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
-    // The installed desktop entry's name (the window's app id on Wayland) and its icon.
+    // The installed desktop entry's name: the window's app id on Wayland, and its icon there.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kostkladde.Kostkladde"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/de.kostkladde.Kostkladde.svg")));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     installQtTranslations(app);
@@ -154,9 +153,15 @@ int main(int argc, char* argv[]) {
             Qt::SingleShotConnection);
     } else {
         // Once the first frame is up, the store prepares what its changes start from on a
-        // second thread, so that the first tap does not wait for it.
+        // second thread, so that the first tap does not wait for it. The window's own icon
+        // (for X11, where it is drawn from the SVG at several sizes, some 25 ms) comes then too.
         QObject::connect(
-            window.get(), &QQuickWindow::frameSwapped, &app, [&diary] { diary.prepareChanges(); },
+            window.get(), &QQuickWindow::frameSwapped, &app,
+            [&diary] {
+                diary.prepareChanges();
+                QGuiApplication::setWindowIcon(
+                    QIcon(QStringLiteral(":/icons/de.kostkladde.Kostkladde.svg")));
+            },
             Qt::SingleShotConnection);
     }
     return app.exec();

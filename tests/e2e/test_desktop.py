@@ -29,9 +29,10 @@ class DesktopWindow(kkdrive.AppTestCase):
         # WM_CLASS(STRING) = "kostkladde", "Kostkladde": the instance, then the class.
         self.assertIn(f'"{wm_class}"', prop("WM_CLASS").split("=", 1)[1].split(",")[-1])
         self.assertEqual(app.session.xdotool("getwindowname", window).strip(), "Kostkladde")
-        # The app's own icon, drawn from its SVG (xprop shows each size as a picture).
-        self.assertTrue(re.search(r"Icon \(128 x 128\)", prop("_NET_WM_ICON")),
-                        "the window has no icon of its own")
+        # The app's own icon, drawn from its SVG once the first frame is up (xprop shows each
+        # size as a picture).
+        app.wait_until(lambda: re.search(r"Icon \(128 x 128\)", prop("_NET_WM_ICON")),
+                       "the window's own icon")
         self.assertEqual(app.stderr(), "")
 
 
