@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));
     // The installed desktop entry's name: the window's app id on Wayland, and its icon there.
-    QGuiApplication::setDesktopFileName(QStringLiteral("de.kostkladde.Kostkladde"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KK_APP_ID));
     QLocale::setDefault(germanLocale());
     QQuickStyle::setStyle(QStringLiteral("Material"));
     installQtTranslations(app);
@@ -159,8 +159,7 @@ int main(int argc, char* argv[]) {
             window.get(), &QQuickWindow::frameSwapped, &app,
             [&diary] {
                 diary.prepareChanges();
-                QGuiApplication::setWindowIcon(
-                    QIcon(QStringLiteral(":/icons/de.kostkladde.Kostkladde.svg")));
+                QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" KK_APP_ID ".svg")));
             },
             Qt::SingleShotConnection);
     }
