@@ -37,8 +37,7 @@ fi
 
 status=0
 grep -q '^Kostkladde ' "$out/version.txt" || { echo "kostkladde --version failed"; status=1; }
-grep -q '^first frame:' "$out/app.txt" ||
-    { echo "the installed app drew no first frame:"; cat "$out/app.txt"; status=1; }
+grep -q '^first frame:' "$out/app.txt" || { echo "the installed app drew no first frame"; status=1; }
 # Nothing else but the note on the missing runtime folder: a plugin or QML module the package
 # lacks shows up here as a warning, even where the window still draws.
 if grep -v -e '^first frame:' -e 'XDG_RUNTIME_DIR not set' "$out/app.txt"; then

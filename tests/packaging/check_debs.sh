@@ -17,15 +17,16 @@ services=("$out"/kostkladde-friends_*.deb)
     { echo "expected one app and one friends package in $out"; ls "$out"; exit 1; }
 
 status=0
-# has_files PACKAGE FILE…: the package holds each file.
+# has_files PACKAGE: the package holds each file installed-files.txt lists for it.
 has_files() {
-    local package=$1
-    shift
+    local package=$1 name
+    name=$(dpkg-deb --field "$package" Package)
     local listing
     listing=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
-    for file in "$@"; do
+    while read -r owner file; do
+        [ "$owner" = "$name" ] || continue
         grep -qx "./$file" <<<"$listing" || { echo "$(basename "$package"): no /$file"; status=1; }
-    done
+    done < <(grep -v '^#' "$(dirname "$0")/installed-files.txt")
 }
 # depends_on PACKAGE NAME…: the package's Depends name each package.
 depends_on() {
@@ -39,15 +40,12 @@ depends_on() {
     done
 }
 
-id=de.kostkladde.Kostkladde
-has_files "${apps[0]}" usr/bin/kostkladde usr/share/applications/$id.desktop \
-    usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/metainfo/$id.metainfo.xml
+has_files "${apps[0]}"
 depends_on "${apps[0]}" libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 \
     libtesseract5 libzxing2 qml6-module-qtquick-controls qml6-module-qtquick-dialogs \
     qml6-module-qtmultimedia tesseract-ocr-deu tesseract-ocr-eng
 
-has_files "${services[0]}" usr/bin/kostkladde-friends \
-    usr/lib/systemd/system/kostkladde-friends.service etc/default/kostkladde-friends
+has_files "${services[0]}"
 depends_on "${services[0]}" libc6 libssl3 libsqlite3-0 libpq5 libqt6core6
 dpkg-deb --info "${services[0]}" conffiles | grep -qx /etc/default/kostkladde-friends ||
     { echo "the friends settings are not a conffile"; status=1; }

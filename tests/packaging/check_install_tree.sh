@@ -9,15 +9,9 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 
 id=de.kostkladde.Kostkladde
 status=0
-for file in usr/bin/kostkladde \
-            usr/share/applications/$id.desktop \
-            usr/share/icons/hicolor/scalable/apps/$id.svg \
-            usr/share/metainfo/$id.metainfo.xml \
-            usr/bin/kostkladde-friends \
-            usr/lib/systemd/system/kostkladde-friends.service \
-            etc/default/kostkladde-friends; do
+while read -r _ file; do
     [ -f "$root/$file" ] || { echo "not installed: /$file"; status=1; }
-done
+done < <(grep -v '^#' "$(dirname "$0")/installed-files.txt")
 [ $status -eq 0 ] || exit 1
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
