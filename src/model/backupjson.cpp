@@ -5,6 +5,7 @@
 #include "jsonwriter.h"
 #include "numbers.h"
 #include "recordjson.h"
+#include "rules.h"
 
 #include <algorithm>
 #include <thread>
@@ -329,7 +330,6 @@ void encodeRecipe(JsonWriter& w, const Recipe& recipe) {
     w.endObject();
 }
 
-
 void encodeEntry(JsonWriter& w, const MealEntry& entry) {
     w.beginObject();
     w.member("date", QStringView(entry.date));
@@ -396,7 +396,6 @@ void encodeMeasurement(JsonWriter& w, const Measurement& m) {
     w.endObject();
 }
 
-
 void encodeProfile(JsonWriter& w, const Profile& p) {
     w.beginObject();
     const std::pair<std::string_view, const QString*> members[] = {
@@ -416,7 +415,6 @@ void encodeProfile(JsonWriter& w, const Profile& p) {
     w.endObject();
 }
 
-
 void encodeSelection(JsonWriter& w, const ShoppingSelection& selection) {
     w.beginObject();
     w.key("checked");
@@ -434,7 +432,8 @@ void encodeSelection(JsonWriter& w, const ShoppingSelection& selection) {
 
 namespace {
 std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document,
-                                               const JsonThreads& threads);
+                                               const JsonThreads& threads,
+                                               bool refuseLongLists = false);
 }
 
 std::expected<Backup, AppError> decodeBackup(QByteArrayView json) {
@@ -450,9 +449,16 @@ std::expected<Backup, AppError> decodeBackup(QByteArrayView json, bool padded,
     return decodeDocument(JsonDocument::parse(json, padded, threads.mapPagesFrom), threads);
 }
 
+std::expected<Backup, AppError> decodeValidatedBackup(const QByteArray& json) {
+    auto decoded = decodeDocument(JsonDocument::parse(json), JsonThreads{}, true);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    return decoded->validated();
+}
+
 namespace {
 std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppError> document,
-                                               const JsonThreads& threads) {
+                                               const JsonThreads& threads, bool refuseLongLists) {
     if (!document)
         return std::unexpected(document.error());
     if (!document->root().is_object())
@@ -461,6 +467,19 @@ std::expected<Backup, AppError> decodeDocument(std::expected<JsonDocument, AppEr
     JsonContext context;
     const JsonPath root;
     const JsonObjectReader r(document->root(), root, context);
+    if (refuseLongLists) {
+        // Counted on the document, which knows each list's length: the records of a list
+        // that validation refuses would take many times the file's size in memory.
+        auto longerThan = [&](const char* name, qsizetype limit) {
+            simdjson::dom::array list;
+            return document->root()[name].get_array().get(list) == simdjson::SUCCESS &&
+                   qsizetype(list.size()) > limit;
+        };
+        if (longerThan("recipes", Rules::maxRecipes) || longerThan("entries", Rules::maxEntries) ||
+            longerThan("weightLog", Rules::maxMeasurements))
+            return std::unexpected(
+                AppError{QStringLiteral("Die Datei enthält ungültige Kostkladde-Daten.")});
+    }
     Backup backup;
     backup.version = r.requiredInteger("version");
     backup.profile = readProfile(r);
@@ -527,4 +546,3 @@ Ingredient decodeIngredient(element value, const JsonPath& path, JsonContext& co
 void encodeIngredient(JsonWriter& writer, const Ingredient& ingredient) {
     writeIngredient(writer, ingredient);
 }
-

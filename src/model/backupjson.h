@@ -17,6 +17,11 @@
 // The same, reading in place when `json` has 64 bytes of spare capacity (as Storage reads).
 [[nodiscard]] std::expected<Backup, AppError> decodeBackup(const QByteArray& json);
 
+// decodeBackup() and Backup::validated() in one, for the diary file read at start: a list
+// longer than a valid data set may hold is refused as validation refuses it, before any of
+// its records is made, so that deciding costs little more memory than the document.
+[[nodiscard]] std::expected<Backup, AppError> decodeValidatedBackup(const QByteArray& json);
+
 // Writes a data set pretty printed with two-space indentation and sorted keys, each number in
 // the shortest form that reads back to the same double, absent optionals left out. The same
 // data always gives the same bytes.

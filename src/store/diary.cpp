@@ -36,18 +36,23 @@ Diary::Loaded Diary::load(const QString& file, const Storage& storage) {
     reader.removeLeftovers(file);
     // Stamped before reading: a file replaced in between looks changed later, never the
     // other way round.
+    // A status that could not be read leaves the stamp unknown, which is no change.
     const auto stamp = reader.stamp(file);
     const std::optional<FileStamp> read = stamp ? *stamp : std::nullopt;
-    const auto bytes = reader.readFile(file);
+    // No larger file than a backup that can be restored: a larger one is no diary this app
+    // wrote, and reading it could take all the memory at every start (the unreadable state
+    // still lets the user restore a backup in its place).
+    const auto bytes = reader.readFile(file, DiaryDocument::sizeLimit);
     if (!bytes) {
         if (bytes.error().noSuchFile)
             return {examples(storage), false, std::nullopt};
-        return {examples(storage), true, read, unreadableBecause(bytes.error().cause)};
+        return {examples(storage), true, read, unreadableBecause(bytes.error().cause),
+                stamp.has_value()};
     }
-    auto loaded = decodeValidated(*bytes);
+    auto loaded = decodeValidatedBackup(*bytes);
     if (!loaded)
-        return {examples(storage), true, read, unreadableMessage};
-    return {std::move(*loaded), false, read};
+        return {examples(storage), true, read, unreadableMessage, stamp.has_value()};
+    return {std::move(*loaded), false, read, {}, stamp.has_value()};
 }
 
 Diary::Diary(const QString& file, Storage storage, QObject* parent)
@@ -55,7 +60,7 @@ Diary::Diary(const QString& file, Storage storage, QObject* parent)
 
 Diary::Diary(const QString& file, Loaded loaded, Storage storage, QObject* parent)
     : QObject(parent), m_storage(storage), m_file(file), m_data(std::move(loaded.data)),
-      m_unreadable(loaded.unreadable), m_stamp(loaded.stamp) {
+      m_unreadable(loaded.unreadable), m_stamp(loaded.stamp), m_stampKnown(loaded.stampKnown) {
     if (m_unreadable)
         m_error = loaded.error;
 }
@@ -66,6 +71,7 @@ void Diary::take(Loaded loaded) {
     m_data = std::move(loaded.data);
     m_unreadable = loaded.unreadable;
     m_stamp = loaded.stamp;
+    m_stampKnown = loaded.stampKnown;
     Q_EMIT dataChanged();
 }
 
@@ -188,8 +194,8 @@ std::expected<void, AppError> Diary::replaceEntries(qsizetype from, qsizetype co
     QList<QString> removedIds;
     for (const MealEntry& entry : replaced)
         removedIds.append(entry.id);
-    auto prepared = kept.changeEntries(m_data, from, m_data.entries.size() - from - added,
-                                       removedIds);
+    auto prepared =
+        kept.changeEntries(m_data, from, m_data.entries.size() - from - added, removedIds);
     QList<MealEntry> edited = swapRange(m_data.entries, from, added, std::move(replaced));
     if (!prepared)
         return fail(prepared.error().message);
@@ -231,9 +237,8 @@ std::expected<void, AppError> Diary::writeChange(const Backup& next) {
     // The data set before the change is freed on another thread: for a long diary that is a
     // few milliseconds of work the screens need not wait for.
     Backup before = std::exchange(m_data, std::move(*prepared->data));
-    m_dropping = std::async(std::launch::async, [before = std::move(before)]() mutable {
-        before = Backup();
-    });
+    m_dropping = std::async(std::launch::async,
+                            [before = std::move(before)]() mutable { before = Backup(); });
     const DataChange touched = prepared->touched;
     kept.commit(std::move(*prepared), joining.get(), m_data);
     Q_EMIT dataChanged(touched);
@@ -261,12 +266,14 @@ IncrementalBackup& Diary::kept() {
 }
 
 std::expected<void, AppError> Diary::writeFile(std::span<const QByteArrayView> pieces,
-                                              Overwrite overwrite) {
+                                               Overwrite overwrite) {
     if (overwrite == Overwrite::onlyKnownFile) {
         // Another program (a sync tool, a copy put back by hand) replaced the file since the
         // store read or wrote it: writing now would silently undo that, so show it instead.
-        // A file that disappeared holds nothing to lose; writing brings the data back.
-        if (const auto now = m_storage.stamp(m_file); now && *now && *now != m_stamp) {
+        // A file that disappeared holds nothing to lose; writing brings the data back. Nor is
+        // a file whose status could not be read last time known to be changed.
+        if (const auto now = m_storage.stamp(m_file);
+            m_stampKnown && now && *now && *now != m_stamp) {
             Loaded reloaded = load(m_file, m_storage);
             const QString message = reloaded.unreadable ? reloaded.error : changedOutsideMessage;
             take(std::move(reloaded));
@@ -277,13 +284,17 @@ std::expected<void, AppError> Diary::writeFile(std::span<const QByteArrayView> p
         return fail(made.error().message);
     if (auto written = m_storage.writeAtomically(m_file, pieces); !written) {
         // A failed write leaves the old content in place, possibly under a new stamp.
-        const auto stamp = m_storage.stamp(m_file);
-        m_stamp = stamp ? *stamp : m_stamp;
+        restamp();
         return fail(written.error().message);
     }
-    const auto stamp = m_storage.stamp(m_file);
-    m_stamp = stamp ? *stamp : std::nullopt;
+    restamp();
     return {};
+}
+
+void Diary::restamp() {
+    const auto stamp = m_storage.stamp(m_file);
+    m_stampKnown = stamp.has_value();
+    m_stamp = stamp ? *stamp : std::nullopt;
 }
 
 std::expected<void, AppError>

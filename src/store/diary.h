@@ -38,6 +38,9 @@ public:
         std::optional<FileStamp> stamp;
         // In the unreadable state: what to tell the user.
         QString error;
+        // False when the file's status could not be read: whether it was replaced since
+        // cannot be told.
+        bool stampKnown = true;
     };
     // Removes what an interrupted write left behind, then reads, decodes and validates
     // `file`; needs no store and may run on any thread.
@@ -129,6 +132,8 @@ private:
     // The kept bytes of the current data set: made now, or awaited from prepareChanges().
     IncrementalBackup& kept();
     void take(Loaded loaded);
+    // Stamps the file as it is now, after the store wrote it (or failed to).
+    void restamp();
 
     Storage m_storage;
     QString m_file;
@@ -140,4 +145,5 @@ private:
     std::optional<QString> m_error;
     bool m_unreadable = false;
     std::optional<FileStamp> m_stamp; // the file as last read or written
+    bool m_stampKnown = true;         // false: its status could not be read then
 };

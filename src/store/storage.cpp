@@ -8,6 +8,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,8 +93,8 @@ const QString writeAction = QStringLiteral("Die Datei konnte nicht gespeichert w
 // Writes all bytes of `pieces` to `fd`, up to IOV_MAX pieces per call; 0 or an errno.
 int writeAll(FileSystem& fs, int fd, std::span<const QByteArrayView> pieces) {
     std::vector<iovec> batch;
-    std::size_t next = 0;     // the first piece not yet written whole
-    qsizetype writtenOf = 0;  // bytes of that piece already written
+    std::size_t next = 0;    // the first piece not yet written whole
+    qsizetype writtenOf = 0; // bytes of that piece already written
     while (next < pieces.size()) {
         batch.clear();
         for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
@@ -312,6 +313,36 @@ FileLock::~FileLock() {
         m_fs->close(m_fd); // closing releases the lock
 }
 
+std::optional<AppError> Storage::linkTargetRefused(const QString& resolvedPath,
+                                                   const QByteArray& target,
+                                                   const QByteArray& directory) {
+    // The rename at the end of a write replaces whatever is at the target. Through a link that
+    // may be anything the user (or, for root, the system) has: only a file is replaced, or a
+    // new name created in a folder of the user's own.
+    const QString shown = QDir::cleanPath(resolvedPath);
+    struct stat info {};
+    if (m_fs->stat(target.constData(), &info) == 0) {
+        if (S_ISREG(info.st_mode))
+            return std::nullopt;
+        return AppError{
+            writeAction +
+            QStringLiteral(": Die Verknüpfung zeigt auf „%1“, doch dort liegt keine gewöhnliche "
+                           "Datei.")
+                .arg(shown)};
+    }
+    if (errno != ENOENT)
+        return fileError(writeAction, errno);
+    if (m_fs->stat(directory.constData(), &info) != 0)
+        return fileError(writeAction, errno);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return AppError{
+            writeAction +
+            QStringLiteral(
+                ": Die Verknüpfung zeigt auf „%1“ in einem Ordner, der dir nicht gehört.")
+                .arg(shown)};
+    return std::nullopt;
+}
+
 std::expected<void, AppError> Storage::writeAtomically(const QString& path, QByteArrayView bytes) {
     return writeAtomically(path, std::span<const QByteArrayView>(&bytes, 1));
 }
@@ -320,12 +351,17 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path,
                                                        std::span<const QByteArrayView> pieces) {
     // A link (into a synced folder, say) stays a link: the file it points to is replaced, with
     // the helper files beside that file.
-    const auto resolvedPath = resolved(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto resolvedPath = resolved(absolute);
     if (!resolvedPath)
         return std::unexpected(fileError(writeAction, resolvedPath.error()));
     const auto [directory, fileName] = split(*resolvedPath);
     const QByteArray target = QFile::encodeName(*resolvedPath);
     const QByteArray directoryName = QFile::encodeName(directory);
+    if (*resolvedPath != absolute) {
+        if (const auto refused = linkTargetRefused(*resolvedPath, target, directoryName))
+            return std::unexpected(*refused);
+    }
     QByteArray temporary;
 
     auto fail = [&](int failure, int fd) -> std::expected<void, AppError> {
@@ -386,9 +422,14 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path,
             return fail(failure, -1);
     }
 
-    // 3. Switch atomically, then make the switch durable.
-    if (m_fs->rename(temporary.constData(), target.constData()) != 0)
-        return fail(errno, -1);
+    // 3. Switch atomically, then make the switch durable. A switch that failed leaves the old
+    //    content under its own name alone: its second name goes at once.
+    if (m_fs->rename(temporary.constData(), target.constData()) != 0) {
+        const int failure = errno;
+        if (keptPrevious)
+            m_fs->unlink(previous.constData());
+        return fail(failure, -1);
+    }
     int failure = 0;
     const int dfd = m_fs->open(directoryName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dfd < 0) {
@@ -400,9 +441,10 @@ std::expected<void, AppError> Storage::writeAtomically(const QString& path,
     }
     if (failure != 0) {
         // Not known to be on disk: put the old content back and report the failure.
-        if (keptPrevious)
-            m_fs->rename(previous.constData(), target.constData());
-        else if (!hadPrevious)
+        if (keptPrevious) {
+            if (m_fs->rename(previous.constData(), target.constData()) != 0)
+                m_fs->unlink(previous.constData());
+        } else if (!hadPrevious)
             m_fs->unlink(target.constData());
         return std::unexpected(fileError(writeAction, failure));
     }

@@ -57,7 +57,8 @@ private:
 // directory, write, fsync, rename, fsync of the directory). Directories are created 0700,
 // files 0600: only the user can read them. Only regular files are read: a pipe or a device
 // is refused at once, never waited for. A symbolic link stays a link: the file it points to
-// is read and replaced.
+// is read and replaced; a write through a link to anything but a file (a device, a pipe, a
+// socket, a folder) is refused, and so is one that would create a file in another's folder.
 class Storage {
 public:
     // readFile() without a limit.
@@ -109,6 +110,11 @@ private:
     // Where the content of `path` lives: every symbolic link at its end followed (the target
     // need not exist). `path` itself when it is no link; an errno on failure.
     [[nodiscard]] std::expected<QString, int> resolved(const QString& path);
+    // Why a write must not go through a link to `resolvedPath` (`target` encoded, in the
+    // folder `directory`): it holds no regular file, or nothing in a folder of someone else's.
+    [[nodiscard]] std::optional<AppError> linkTargetRefused(const QString& resolvedPath,
+                                                            const QByteArray& target,
+                                                            const QByteArray& directory);
 
     FileSystem* m_fs;
     QString m_resources;

@@ -10,7 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using MealEdit = std::function<void(Backup&)>;
 Q_DECLARE_METATYPE(MealEdit)
@@ -555,6 +560,167 @@ private Q_SLOTS:
         QVERIFY(diary.recordWeight({"2024-03-05", 70}));
     }
 
+    void restoreWritesThroughLinksOnlyToFiles_data() {
+        // What the diary's link points to, and what restoring a backup through it says (empty:
+        // it is written).
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("error");
+        const QString notAFile = "Die Datei konnte nicht gespeichert werden: Die Verknüpfung "
+                                 "zeigt auf „@“, doch dort liegt keine gewöhnliche Datei.";
+        QTest::newRow("pipe") << "pipe" << notAFile;
+        QTest::newRow("socket") << "socket" << notAFile;
+        QTest::newRow("device") << "device" << notAFile;
+        QTest::newRow("folder") << "folder" << notAFile;
+        QTest::newRow("nothing in another's folder")
+            << "foreign"
+            << "Die Datei konnte nicht gespeichert werden: Die Verknüpfung zeigt auf „@“ in "
+               "einem Ordner, der dir nicht gehört.";
+        QTest::newRow("file") << "file" << QString();
+        QTest::newRow("nothing in an own folder") << "missing" << QString();
+    }
+    void restoreWritesThroughLinksOnlyToFiles() {
+        // A restore replaces the file behind the link, never a device, pipe or socket someone
+        // linked the diary to (as root, /dev/zero itself was replaced once).
+        QFETCH(QString, target);
+        QFETCH(QString, error);
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.file).absolutePath()));
+        const QString folder = f.root.filePath(target == "foreign" ? "Fremd" : "Ziel");
+        QVERIFY(QDir().mkpath(folder));
+        const QString linked = folder + "/Ziel";
+        const QByteArray name = QFile::encodeName(linked);
+        int listening = -1;
+        if (target == "pipe" || target == "folder") {
+            placeSpecial(target, linked);
+        } else if (target == "socket") {
+            listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        } else if (target == "device") {
+            // A zero device of the test's own: the system's is never put at risk.
+            if (::geteuid() != 0)
+                QSKIP("only root can make a device node");
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+        } else if (target == "foreign") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        } else if (target == "file") {
+            put(linked, "{kaputt");
+        }
+        QCOMPARE(::symlink(name.constData(), QFile::encodeName(f.file).constData()), 0);
+        const QString kindBefore = kindOf(linked);
+
+        // The link is read at start as it is (unreadable, or a missing file)...
+        Diary diary(f.file);
+        // ...and restoring a backup through it writes a file or changes nothing.
+        const auto restored = diary.replace(profileWithWeights());
+        if (listening >= 0)
+            ::close(listening);
+        QCOMPARE(kindOf(f.file), "link");
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        const bool written = error.isEmpty();
+        QCOMPARE(QDir(folder).entryList(all),
+                 written || kindBefore != "missing" ? QStringList{"Ziel"} : QStringList());
+        if (written) {
+            QVERIFY(restored);
+            QCOMPARE(kindOf(linked), "file");
+            QCOMPARE(decodeBackup(contentOf(linked)), profileWithWeights());
+            return;
+        }
+        QVERIFY(!restored);
+        QCOMPARE(restored.error().message, QString(error).replace("@", linked));
+        QCOMPARE(diary.error(), restored.error().message);
+        QCOMPARE(kindOf(linked), kindBefore);
+        QVERIFY(!diary.change([](Backup&) {})); // still to be restored
+    }
+
+    void tooLargeDiaryIsUnreadable_data() {
+        // The limit of a backup that can be restored holds for the diary at start: a larger
+        // file is refused unread (a sparse one takes no disk space), and the way out is a
+        // restore.
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("exactly 64 MiB") << qint64(67108864) << true;
+        QTest::newRow("one byte more") << qint64(67108865) << false;
+        QTest::newRow("3 GiB") << qint64(3) * 1024 * 1024 * 1024 << false;
+    }
+    void tooLargeDiaryIsUnreadable() {
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.file).absolutePath()));
+        QByteArray bytes = encodeBackup(profileWithWeights());
+        if (readable) // trailing white space is valid JSON
+            bytes.append(QByteArray(size - bytes.size(), ' '));
+        put(f.file, bytes);
+        QVERIFY(QFile::resize(f.file, size));
+        const QByteArray head = contentOf(f.file).left(readable ? 0 : 4096);
+
+        Diary diary(f.file);
+        if (readable) {
+            QCOMPARE(diary.error(), std::nullopt);
+            QCOMPARE(diary.data(), profileWithWeights());
+            return;
+        }
+        QCOMPARE(diary.error(),
+                 "Deine gespeicherten Daten konnten nicht gelesen werden: Die Datei ist zu groß. "
+                 "Lade eine gültige Sicherung, um sie zu ersetzen.");
+        QCOMPARE(diary.data(), Diary::examples());
+        QVERIFY(!diary.recordWeight({"2024-03-05", 70}));
+        QCOMPARE(diary.error(), restoreFirst);
+        QCOMPARE(QFileInfo(f.file).size(), size); // untouched
+        QVERIFY(diary.replace(profileWithWeights()));
+        QCOMPARE(decodeBackup(contentOf(f.file)), profileWithWeights());
+        QVERIFY(diary.recordWeight({"2024-03-05", 70}));
+    }
+
+    void tooManyRecordsAreRefusedBeforeTheyAreRead() {
+        // A list longer than validation allows makes the diary unreadable without its records
+        // being made: the last entry's error is never reached.
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.file).absolutePath()));
+        QByteArray bytes = R"({"version": 1, "profile": {}, "recipes": [], "entries": [)";
+        const QByteArray one = R"({"date": "2024-03-05", "detail": "1", "eaten": false, )"
+                               R"("id": "%1", "kcal": 1, "meal": "lunch", "name": "Brot"}, )";
+        for (int i = 0; i < 50001; ++i)
+            bytes += QByteArray(one).replace("%1", QByteArray::number(i));
+        bytes += R"({"kcal": "viel"}]})";
+        put(f.file, bytes);
+        QVERIFY(decodeBackup(bytes).error().message.contains("entries[50001]"));
+        QCOMPARE(decodeValidatedBackup(bytes).error().message, invalid);
+        Diary diary(f.file);
+        QCOMPARE(diary.error(), unreadable);
+    }
+
+    void unknownStampIsNoOutsideChange() {
+        // The file's status cannot be read (EIO) once, when the store reads the file or right
+        // after it saved it: the next change is no change from outside, and goes through.
+        Fixture f;
+        {
+            Diary setup(f.file);
+            QVERIFY(setup.recordWeight({"2024-03-01", 70}));
+        }
+        int loads = 0;
+        for (int n = 1;; ++n) {
+            ScriptedFileSystem fs;
+            fs.target = n;
+            fs.action = ScriptedFileSystem::Action::fail;
+            Diary scripted(f.file, Storage(fs));
+            if (fs.count < n)
+                break;
+            if (scripted.error())
+                continue; // the failure was in reading the file itself
+            ++loads;
+            QVERIFY2(scripted.recordWeight({"2024-03-02", 71}), qPrintable(QString::number(n)));
+            QCOMPARE(scripted.error(), std::nullopt);
+        }
+        QVERIFY(loads >= 2);
+    }
+
     void twoStoresOnOneFile() {
         // The second store must not undo the first one's change with its older copy.
         Fixture f;
@@ -628,12 +794,14 @@ private Q_SLOTS:
     void failedOperationsLeaveEverythingAsBefore_data() {
         QTest::addColumn<StoreEdit>("edit");
         QTest::newRow("change") << StoreEdit([](Diary& d) {
-            return d.change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+            return d.change(
+                [](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
         });
         QTest::newRow("entry added") << StoreEdit(
             [](Diary& d) { return d.addEntries({entry("N", "2024-03-05", 1, false)}); });
-        QTest::newRow("entries removed")
-            << StoreEdit([](Diary& d) { return d.removeEntries({"A", "C"}); });
+        QTest::newRow("entries removed") << StoreEdit([](Diary& d) {
+            return d.removeEntries({"A", "C"});
+        });
         QTest::newRow("entry ticked") << StoreEdit(
             [](Diary& d) { return d.changeEntry("B", [](MealEntry& e) { e.eaten = true; }); });
     }
@@ -663,6 +831,12 @@ private Q_SLOTS:
                 QVERIFY(scripted.data() != before);
                 QCOMPARE(decodeBackup(contentOf(f.file)), scripted.data());
                 QCOMPARE(scripted.error(), std::nullopt);
+                // Also when the file's status could not be read after the save: nothing
+                // changed it from outside, and the next change is kept.
+                if (fs.count >= n) {
+                    QVERIFY(scripted.change([](Backup& b) { b.profile.name = "Berta"; }));
+                    QCOMPARE(decodeBackup(contentOf(f.file)), scripted.data());
+                }
             } else {
                 ++failures;
                 QCOMPARE(scripted.data(), before);
@@ -696,29 +870,50 @@ private Q_SLOTS:
             });
         };
         const MealEntry added = entry("N", "2024-03-06", 10, true);
-        row("one entry added", [=](Diary& d) { return d.addEntries({added}); },
+        row(
+            "one entry added", [=](Diary& d) { return d.addEntries({added}); },
             [=](Backup& b) { b.entries.append(added); });
-        row("two entries added",
-            [=](Diary& d) { return d.addEntries({added, entry("M", "2024-03-07", 1, false)}); },
+        row(
+            "two entries added",
+            [=](Diary& d) {
+                return d.addEntries({added, entry("M", "2024-03-07", 1, false)});
+            },
             [=](Backup& b) { b.entries << added << entry("M", "2024-03-07", 1, false); });
-        row("nothing added", [](Diary& d) { return d.addEntries({}); }, [](Backup&) {});
-        row("an id taken", [](Diary& d) { return d.addEntries({entry("B", "2024-03-06", 1, 0)}); },
+        row(
+            "nothing added", [](Diary& d) { return d.addEntries({}); }, [](Backup&) {});
+        row(
+            "an id taken", [](Diary& d) { return d.addEntries({entry("B", "2024-03-06", 1, 0)}); },
             [](Backup& b) { b.entries.append(entry("B", "2024-03-06", 1, false)); });
-        row("one id twice",
+        row(
+            "one id twice",
             [](Diary& d) {
-                return d.addEntries({entry("X", "2024-03-06", 1, 0), entry("X", "2024-03-07", 1, 0)});
+                return d.addEntries(
+                    {entry("X", "2024-03-06", 1, 0), entry("X", "2024-03-07", 1, 0)});
             },
             [](Backup& b) {
-                b.entries << entry("X", "2024-03-06", 1, false) << entry("X", "2024-03-07", 1, false);
+                b.entries << entry("X", "2024-03-06", 1, false)
+                          << entry("X", "2024-03-07", 1, false);
             });
-        row("invalid day", [](Diary& d) { return d.addEntries({entry("N", "2024-02-30", 1, 0)}); },
+        row(
+            "invalid day", [](Diary& d) { return d.addEntries({entry("N", "2024-02-30", 1, 0)}); },
             [](Backup& b) { b.entries.append(entry("N", "2024-02-30", 1, false)); });
-        row("first entry removed", [](Diary& d) { return d.removeEntries({"A"}); }, removing({"A"}));
-        row("entries apart removed", [](Diary& d) { return d.removeEntries({"B", "D"}); },
+        row(
+            "first entry removed", [](Diary& d) { return d.removeEntries({"A"}); },
+            removing({"A"}));
+        row(
+            "entries apart removed",
+            [](Diary& d) {
+                return d.removeEntries({"B", "D"});
+            },
             removing({"B", "D"}));
-        row("all removed", [](Diary& d) { return d.removeEntries({"A", "B", "C", "D", "E"}); },
+        row(
+            "all removed",
+            [](Diary& d) {
+                return d.removeEntries({"A", "B", "C", "D", "E"});
+            },
             removing({"A", "B", "C", "D", "E"}));
-        row("unknown id", [](Diary& d) { return d.removeEntries({"Z"}); }, removing({"Z"}));
+        row(
+            "unknown id", [](Diary& d) { return d.removeEntries({"Z"}); }, removing({"Z"}));
     }
     // Adding and removing entries in place gives the data, the file and the refusals that the
     // same edit through change() gives; later changes build on it.

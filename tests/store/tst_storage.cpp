@@ -100,7 +100,7 @@ private Q_SLOTS:
     }
 
     void failedWriteKeepsOldContent() {
-        // Fail each operation of an atomic write in turn: the old content stays, no temporary
+        // Fail each operation of an atomic write in turn: the old content stays, no helper
         // file is left, and the failure reads as a German sentence.
         QTemporaryDir root;
         const QString file = root.filePath("Diary.json");
@@ -117,8 +117,13 @@ private Q_SLOTS:
                 break;
             }
             QCOMPARE(contentOf(file), result ? QByteArray("neu") : QByteArray("alt"));
-            QCOMPARE(QDir(root.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden),
-                     QStringList());
+            // No temporary file stays behind, nor, after a failure, the old content's second
+            // name (only a failed removal of that name, after a good write, leaves it until
+            // the next start).
+            QCOMPARE(
+                QDir(root.path())
+                    .entryList({result ? "*.tmp" : ".Diary.json.*"}, QDir::Files | QDir::Hidden),
+                QStringList());
             if (!result) {
                 ++failures;
                 QVERIFY(result.error().message.startsWith(
@@ -204,7 +209,6 @@ private Q_SLOTS:
                  QStringList{"Diary.json"});
     }
 
-
     void piecesAreWrittenInOrder_data() {
         QTest::addColumn<int>("pieceCount");
         QTest::addColumn<int>("bytesPerCall"); // what the system takes per call; 0: all
@@ -236,8 +240,9 @@ private Q_SLOTS:
         QList<QByteArray> texts;
         QByteArray expected;
         for (int i = 0; i < pieceCount; ++i) {
-            texts.append(i % 3 == 1 ? QByteArray() : QByteArray::number(i) + ':' +
-                                                        QByteArray(i % 17, char('a' + i % 26)));
+            texts.append(i % 3 == 1 ? QByteArray()
+                                    : QByteArray::number(i) + ':' +
+                                          QByteArray(i % 17, char('a' + i % 26)));
             expected += texts.last();
         }
         const std::vector<QByteArrayView> pieces(texts.cbegin(), texts.cend());
