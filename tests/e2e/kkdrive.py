@@ -280,7 +280,7 @@ def extents(accessible):
 class App:
     """The app binary running in a session, with its own data directory and clock."""
 
-    def __init__(self, session, diary=None, now=NOW):
+    def __init__(self, session, diary=None, now=NOW, prepare=None):
         self.session = session
         self.home = tempfile.mkdtemp(prefix="app-", dir=session.directory)
         self.data_home = os.path.join(self.home, "data")
@@ -289,6 +289,8 @@ class App:
             os.makedirs(os.path.dirname(self.diary_file), mode=0o700)
             shutil.copyfile(os.path.join(DATA, diary), self.diary_file)
             os.chmod(self.diary_file, 0o600)
+        if prepare is not None:  # puts files in place before the first start
+            prepare(self)
         self.stderr_path = os.path.join(self.home, "stderr.txt")
         binary = os.environ.get("KK_APP")
         if not binary or not os.access(binary, os.X_OK):
@@ -576,8 +578,8 @@ class AppTestCase(unittest.TestCase):
     def setUpClass(cls):
         session()
 
-    def start(self, diary=None, now=NOW):
-        app = App(session(), diary=diary, now=now)
+    def start(self, diary=None, now=NOW, prepare=None):
+        app = App(session(), diary=diary, now=now, prepare=prepare)
         self.addCleanup(app.remove)
         self.app = app
         return app

@@ -1,10 +1,17 @@
 """A diary file that cannot be read: the app says so, shows the sample data and leaves the
-file alone."""
+file alone; a backup restored through "Daten laden" takes its place."""
+
+import json
+import os
+import shutil
 
 import kkdrive
 
 UNREADABLE = ("Deine gespeicherten Daten konnten nicht gelesen werden. Lade eine gültige "
               "Sicherung, um sie zu ersetzen.")
+TOO_LARGE = ("Deine gespeicherten Daten konnten nicht gelesen werden: Die Datei ist zu groß. "
+             "Lade eine gültige Sicherung, um sie zu ersetzen.")
+HUGE = 3 * 1024 ** 3
 
 
 class Damaged(kkdrive.AppTestCase):
@@ -25,6 +32,39 @@ class Damaged(kkdrive.AppTestCase):
         app.stop()
         with open(app.diary_file, "rb") as stream:
             self.assertEqual(stream.read(), original)
+
+    def test_huge_diary_is_refused_unread_and_a_backup_replaces_it(self):
+        # A sparse 3 GiB diary file: larger than any backup that can be restored, it is not
+        # read at all, and the app starts at once in the unreadable state.
+        def prepare(app):
+            os.makedirs(os.path.dirname(app.diary_file), mode=0o700)
+            with open(app.diary_file, "wb") as stream:
+                stream.truncate(HUGE)
+            documents = os.path.join(app.home, "Documents")
+            os.makedirs(documents)
+            shutil.copyfile(os.path.join(kkdrive.DATA, "two-entries.json"),
+                            os.path.join(documents, "Kostkladde-2024-03-05.json"))
+        app = self.start(prepare=prepare)
+
+        alert = app.find("Kostkladde", "dialog")
+        app.find("Kostkladde", description=TOO_LARGE, within=alert)
+        app.click(app.find("OK", "push button", within=alert))
+        app.wait_gone("Kostkladde", "dialog")
+        self.assertEqual(os.stat(app.diary_file).st_size, HUGE)
+        self.assertEqual(os.stat(app.diary_file).st_blocks, 0)  # nothing was written into it
+
+        app.click(app.tab("Profil"))
+        app.click(app.scroll_to("Daten laden", "push button"))
+        dialog = app.find("Daten laden", "dialog")
+        app.click(app.find("Kostkladde-2024-03-05.json", "label", within=dialog))
+        app.click(app.find("Öffnen", "push button", within=dialog))
+        question = app.find("Sicherung laden?", "dialog")
+        app.click(app.find("Daten auf diesem Gerät ersetzen", "push button", within=question))
+        app.wait_gone("Sicherung laden?", "dialog")
+        backup = json.loads(self.fixture_bytes("two-entries.json"))
+        app.wait_for_diary(lambda d: d == backup, "the restored diary file")
+        app.click(app.tab("Mein Tag"))
+        app.find("Haferbrei", "label")
 
 
 if __name__ == "__main__":
