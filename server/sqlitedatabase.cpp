@@ -43,9 +43,11 @@ SqliteDatabase::open(const std::string& path) {
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(connection));
     if (status != SQLITE_OK)
         return std::unexpected(database->error());
-    sqlite3_busy_timeout(connection, 5000);
+    sqlite3_busy_timeout(connection, 2000);
+    // FULL: every commit is on the disk before the answer that confirms it goes out, also
+    // when the machine loses power (NORMAL would survive only a killed process).
     for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"})
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
         if (sqlite3_exec(connection, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
             return std::unexpected(database->error());
     return database;

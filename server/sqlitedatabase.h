@@ -10,9 +10,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A connection to one SQLite database file: write-ahead log (readers never wait for the
-// writer), synchronous=NORMAL, foreign keys enforced, and up to 5 s of waiting for another
-// connection's write lock before a statement fails. A new file is made readable by its owner
-// only (SQLite gives its log files the same mode).
+// writer), synchronous=FULL (a commit survives a power loss), foreign keys enforced, and up to
+// 2 s of waiting for another connection's write lock before a statement fails. A new file is made
+// readable by its owner only (SQLite gives its log files the same mode).
 class SqliteDatabase final : public SqlDatabase {
 public:
     static std::expected<std::unique_ptr<SqliteDatabase>, SqlError> open(const std::string& path);
