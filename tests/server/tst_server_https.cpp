@@ -1,9 +1,9 @@
 #include "friends/friendsserver.h"
 #include "httpsservice.h"
-#include "sqlitedatabase.h"
 
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QSslSocket>
 #include <QTest>
 #include <csignal>
@@ -387,9 +387,18 @@ void TestServerHttps::answersWhileTheDatabaseIsLocked() {
     settings.databaseDeadline = std::chrono::seconds(8); // SQLite gives up first, after 2 s
     RunningService running(settings);
     QVERIFY(running.port);
-    auto other = SqliteDatabase::open(settings.database);
-    QVERIFY(other);
-    QVERIFY((*other)->begin());
+    // Another process takes the write lock and holds it until its input ends.
+    QProcess other;
+    other.start("/usr/bin/python3", {"-c",
+                                     "import sqlite3, sys\n"
+                                     "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "c.execute('BEGIN IMMEDIATE')\n"
+                                     "print('locked', flush=True)\n"
+                                     "sys.stdin.read()\n"
+                                     "c.execute('ROLLBACK')\n",
+                                     QString::fromStdString(settings.database)});
+    QVERIFY(other.waitForReadyRead(20000));
+    QCOMPARE(other.readLine().trimmed(), "locked");
 
     Client waiting;
     Client early;
@@ -409,7 +418,8 @@ void TestServerHttps::answersWhileTheDatabaseIsLocked() {
         QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
     }
 
-    (*other)->rollback();
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(20000));
     waiting.send(post("/v1/profile", "{\"name\":\"Anna\"}"));
     QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 200 OK");
     QCOMPARE(running.count("Die Datenbank ist gestört: database is locked."), 1);
