@@ -154,9 +154,11 @@ def resident_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+) kB", status.read()).group(1))
 
 
-def flood(port, context, count):
-    """`count` idle TLS connections, 50 per loopback address; closes them all again."""
+def flood(port, context, count, service):
+    """`count` idle TLS connections, 50 per loopback address; closes them all again. The
+    service's RSS in KiB while it holds them."""
     held = []
+    holding = 0
     try:
         for number in range(count):
             raw = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -164,10 +166,12 @@ def flood(port, context, count):
             raw.settimeout(10)
             raw.connect(("127.0.0.1", port))
             held.append(context.wrap_socket(raw, server_hostname="127.0.0.1"))
+        time.sleep(0.5)
+        holding = resident_kib(service.pid)
     finally:
         for connection in held:
             connection.close()
-    return len(held)
+    return len(held), holding
 
 
 def measure_floods(arguments):
@@ -181,20 +185,20 @@ def measure_floods(arguments):
         context = ssl.create_default_context(
             cafile=os.path.join(directory, "friends-certificate.pem"))
         time.sleep(0.5)
-        rows.append(("before", 0, resident_kib(service.pid)))
+        rows.append(("before", 0, 0, resident_kib(service.pid)))
         for round_ in range(arguments.floods):
-            held = flood(port, context, arguments.flood)
-            time.sleep(2)  # the service sees the connections end
-            rows.append((f"after flood {round_ + 1}", held, resident_kib(service.pid)))
+            held, holding = flood(port, context, arguments.flood, service)
+            time.sleep(3)  # the service sees the connections end and gives memory back
+            rows.append((f"flood {round_ + 1}", held, holding, resident_kib(service.pid)))
     finally:
         service.terminate()
         service.wait(timeout=30)
         shutil.rmtree(directory, ignore_errors=True)
     print(f"Friends service, {arguments.threads} service threads, floods of "
           f"{arguments.flood} idle TLS connections")
-    print(f"{'':<18}{'connections':>12}{'RSS MB':>10}")
-    for name, held, kib in rows:
-        print(f"{name:<18}{held:>12}{kib / 1024:>10.1f}")
+    print(f"{'':<10}{'connections':>12}{'RSS MB while held':>19}{'RSS MB after':>14}")
+    for name, held, holding, kib in rows:
+        print(f"{name:<10}{held:>12}{holding / 1024:>19.1f}{kib / 1024:>14.1f}")
 
 
 def main():
