@@ -211,8 +211,6 @@ std::expected<void, std::string> HttpsService::Internals::prepareTls() {
     // No renegotiation (a cheap way to make the server work hard) and no compression.
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION |
                                      SSL_OP_CIPHER_SERVER_PREFERENCE);
-    // An idle connection holds no TLS record buffers (about 34 KB each otherwise).
-    SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS);
     // TLS 1.2 only with forward secrecy and authenticated encryption; TLS 1.3's suites are
     // all of that kind.
     SSL_CTX_set_cipher_list(context, "ECDHE+AESGCM:ECDHE+CHACHA20");
@@ -274,6 +272,7 @@ std::expected<unsigned short, std::string> HttpsService::Internals::listen() {
 }
 
 asio::awaitable<void> HttpsService::Internals::accept() {
+    bool failing = false; // logged once for a run of failures
     for (;;) {
         Worker& worker = *workers[next];
         next = (next + 1) % workers.size();
@@ -284,11 +283,13 @@ asio::awaitable<void> HttpsService::Internals::accept() {
             co_return;
         if (error) {
             // Out of file descriptors, for example: wait a moment instead of spinning.
-            log("Verbindung nicht angenommen: " + error.message());
+            if (!std::exchange(failing, true))
+                log("Verbindung nicht angenommen: " + error.message());
             asio::steady_timer pause(acceptor->get_executor(), std::chrono::milliseconds(100));
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
+        failing = false;
         const std::string peer = socket.remote_endpoint(error).address().to_string();
         if (error)
             continue;
