@@ -7,8 +7,14 @@ its own interface, then measures with wrk, for a fixed time each:
   - recipe deliveries (POST v1/inbox), each a new one, spread over 100 friends' inboxes.
 Prints requests per second, the 99th percentile and the answers that were not 2xx.
 
+With --floods N it measures memory instead: N floods of --flood connections (from as many
+loopback addresses as the per-address cap needs) that finish the TLS handshake and then send
+nothing, each closed again before the next; prints the service's resident memory (RSS) after
+each flood has ended.
+
   bench/bench_friends_service.py [--service build/server/kostkladde-friends]
                                  [--seconds 5] [--connections 32] [--threads 2]
+  bench/bench_friends_service.py --floods 5 [--flood 2000]
   scripts/with-postgres bench/bench_friends_service.py --postgresql   (on PostgreSQL)
 """
 
@@ -17,12 +23,15 @@ import http.client
 import json
 import os
 import re
+import resource
 import secrets
+import socket
 import shutil
 import ssl
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -140,6 +149,58 @@ def run_wrk(arguments, port, script, environment, directory):
     }
 
 
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return int(re.search(r"VmRSS:\s+(\d+) kB", status.read()).group(1))
+
+
+def flood(port, context, count, service):
+    """`count` idle TLS connections, 50 per loopback address; closes them all again. The
+    service's RSS in KiB while it holds them."""
+    held = []
+    holding = 0
+    try:
+        for number in range(count):
+            raw = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            raw.bind((f"127.0.{1 + number // 50 // 250}.{2 + number // 50 % 250}", 0))
+            raw.settimeout(10)
+            raw.connect(("127.0.0.1", port))
+            held.append(context.wrap_socket(raw, server_hostname="127.0.0.1"))
+        time.sleep(0.5)
+        holding = resident_kib(service.pid)
+    finally:
+        for connection in held:
+            connection.close()
+    return len(held), holding
+
+
+def measure_floods(arguments):
+    # This process holds every connection of a flood at once.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, arguments.flood + 256)), hard))
+    directory = tempfile.mkdtemp(prefix="kk-bench-friends.")
+    service, port = start_service(arguments, directory)
+    rows = []
+    try:
+        context = ssl.create_default_context(
+            cafile=os.path.join(directory, "friends-certificate.pem"))
+        time.sleep(0.5)
+        rows.append(("before", 0, 0, resident_kib(service.pid)))
+        for round_ in range(arguments.floods):
+            held, holding = flood(port, context, arguments.flood, service)
+            time.sleep(3)  # the service sees the connections end and gives memory back
+            rows.append((f"flood {round_ + 1}", held, holding, resident_kib(service.pid)))
+    finally:
+        service.terminate()
+        service.wait(timeout=30)
+        shutil.rmtree(directory, ignore_errors=True)
+    print(f"Friends service, {arguments.threads} service threads, floods of "
+          f"{arguments.flood} idle TLS connections")
+    print(f"{'':<10}{'connections':>12}{'RSS MB while held':>19}{'RSS MB after':>14}")
+    for name, held, holding, kib in rows:
+        print(f"{name:<10}{held:>12}{holding / 1024:>19.1f}{kib / 1024:>14.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--service", default=os.path.join(ROOT, "build/server/kostkladde-friends"))
@@ -148,7 +209,14 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--postgresql", action="store_true",
                         help="use the database in KK_TEST_POSTGRES (see scripts/with-postgres)")
+    parser.add_argument("--floods", type=int, default=0,
+                        help="measure memory over this many floods instead of the load")
+    parser.add_argument("--flood", type=int, default=2000,
+                        help="connections in one flood")
     arguments = parser.parse_args()
+    if arguments.floods:
+        measure_floods(arguments)
+        return
     if not shutil.which("wrk"):
         sys.exit("wrk is not installed (Debian package wrk).")
 

@@ -75,7 +75,7 @@ constexpr std::array<int, 13> statuses = {200, 201, 204, 400, 401, 404, 405,
 
 RateLimits::Rules openRules() {
     const RateRule open{1e9, std::chrono::milliseconds(1)};
-    return {open, open, open, open, open, open};
+    return {open, open, open, open, open, open, open};
 }
 
 // Row stamps in microseconds: each input starts at the same time, after the world's rows.

@@ -35,6 +35,7 @@ const QString ownCode = u"Das ist dein eigener Freundescode."_s;
 const QString alreadyFriends = u"Ihr seid bereits befreundet."_s;
 const QString unknownRequest = u"Diese Freundesanfrage gibt es nicht mehr."_s;
 const QString invalidDeliveryId = u"Die Lieferung hat keine gültige Kennung."_s;
+const QString otherRecipient = u"Diese Lieferung wurde schon an jemand anderen geschickt."_s;
 const QString invalidRecipe = u"Das Rezept ist ungültig."_s;
 const QString largeRecipe = u"Das Rezept ist zu groß."_s;
 const QString notFriend = u"Rezepte kannst du nur an bestätigte Freunde schicken."_s;
@@ -244,6 +245,8 @@ ServiceResponse deliver(Call& call) {
             return failure(404, Text::notFriend);
         case Store::Delivery::inboxFull:
             return failure(409, Text::inboxFull);
+        case Store::Delivery::otherRecipient:
+            return failure(409, Text::otherRecipient);
         }
         return answer(200, ServiceJson::ok());
     });
@@ -291,24 +294,28 @@ ServiceResponse bodyTooLarge() {
     return failure(413, Text::tooLarge);
 }
 
+ServiceResponse databaseUnavailable(std::string problem) {
+    return unavailable(SqlError{std::move(problem)});
+}
+
 ServiceResponse unreadableRequest() {
     return failure(400, Text::unreadable);
 }
 
-ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& limits,
-                       std::chrono::steady_clock::time_point now) {
+std::optional<ServiceResponse> screen(const ServiceRequest& request, std::size_t bodySize,
+                                      RateLimits& limits,
+                                      std::chrono::steady_clock::time_point now) {
     const std::string address = rateGroup(request.peer);
     if (const auto wait = limits.take(Kind::request, address, now))
         return tooMany(*wait);
     const Route route = findRoute(request.method, request.target);
-    if (request.body.size() > bodyLimit(route))
+    if (bodySize > bodyLimit(route))
         return bodyTooLarge();
 
     const auto key = BearerKey::parse(request.authorization);
     if (!key)
         return failure(401, Text::badKey);
-    Call call{request, route, store, limits, now, address, BearerKey::digest(*key)};
-    if (const auto wait = call.limit(Kind::keyRequest, call.digest))
+    if (const auto wait = limits.take(Kind::keyRequest, BearerKey::digest(*key), now))
         return tooMany(*wait);
 
     switch (route.match) {
@@ -324,7 +331,16 @@ ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& 
     }
     if (takesBody(route.operation) && !isJson(request.contentType))
         return failure(415, Text::notJson);
+    return std::nullopt;
+}
 
+ServiceResponse operate(const ServiceRequest& request, Store& store, RateLimits& limits,
+                        std::chrono::steady_clock::time_point now) {
+    const Route route = findRoute(request.method, request.target);
+    const auto key = BearerKey::parse(request.authorization);
+    if (!key || route.match != Route::Match::found)
+        return failure(404, Text::unknownPath); // screen() refused it already
+    Call call{request, route, store, limits, now, rateGroup(request.peer), BearerKey::digest(*key)};
     switch (route.operation) {
     case Operation::state:
         return state(call);
@@ -344,4 +360,11 @@ ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& 
         return removeRecipe(call);
     }
     return failure(404, Text::unknownPath);
+}
+
+ServiceResponse handle(const ServiceRequest& request, Store& store, RateLimits& limits,
+                       std::chrono::steady_clock::time_point now) {
+    if (auto refused = screen(request, request.body.size(), limits, now))
+        return std::move(*refused);
+    return operate(request, store, limits, now);
 }

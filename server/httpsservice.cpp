@@ -7,6 +7,8 @@
 #include "schema.h"
 #include "store.h"
 
+#include <array>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -19,11 +21,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <malloc.h>
 #include <mutex>
 #include <openssl/ssl.h>
 #include <thread>
@@ -55,7 +58,17 @@ public:
         }
         ++held;
         ++m_all;
+        m_height = std::max(m_height, m_all);
         return true;
+    }
+    std::size_t all() {
+        const std::lock_guard lock(m_mutex);
+        return m_all;
+    }
+    // The most connections held at once since the last call.
+    std::size_t takeHeight() {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_height, m_all);
     }
     void give(const std::string& group) {
         const std::lock_guard lock(m_mutex);
@@ -71,6 +84,7 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::string, std::size_t> m_held;
     std::size_t m_all = 0;
+    std::size_t m_height = 0;
 };
 
 // One connection's place in ConnectionCounts, given back when the connection ends.
@@ -93,13 +107,59 @@ private:
     std::string m_group;
 };
 
-// A worker thread's event loop and database connection.
-// The loop goes first when a worker ends, so the connections it still holds end while the
-// store exists.
+// A worker: the event loop of its connections, and a database thread (its own loop) that
+// alone uses the worker's database connection.
+// The loops go first when a worker ends, so the work they still hold ends while the store
+// exists; the database loop before the other, whose timers its work refers to.
 struct Worker {
     std::unique_ptr<SqlDatabase> database;
     std::unique_ptr<Store> store;
     asio::io_context context{1};
+    asio::io_context databaseContext{1};
+};
+
+// Whether the database answers, for the operator's log: an outage is logged once when it
+// begins, with its reason, and once when it ends. Shared by all workers.
+class DatabaseHealth {
+public:
+    void failed(std::string reason, const HttpsService::Log& log) {
+        const std::lock_guard lock(m_mutex);
+        ++m_refused;
+        if (m_down)
+            return;
+        m_down = true;
+        m_since = std::chrono::steady_clock::now();
+        log("Die Datenbank ist gestört: " + (reason.empty() ? "ohne Angabe" : reason) +
+            ". Anfragen an sie werden mit 503 beantwortet, bis sie wieder antwortet.");
+    }
+    void answered(const HttpsService::Log& log) {
+        if (!m_down.load(std::memory_order_relaxed))
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (!m_down)
+            return;
+        m_down = false;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - m_since)
+                                 .count();
+        log("Die Datenbank antwortet wieder, nach " + std::to_string(seconds) + " s; " +
+            std::to_string(m_refused) + " Anfragen wurden mit 503 beantwortet.");
+        m_refused = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_down = false;
+    std::chrono::steady_clock::time_point m_since;
+    std::size_t m_refused = 0;
+};
+
+// A request on its way to the database thread and its answer on the way back; `done` (a
+// timer of the connection's loop) ends the wait, when the answer is there or the time is up.
+struct DatabaseCall {
+    explicit DatabaseCall(asio::io_context& context) : done(context) {}
+    std::optional<ServiceResponse> response;
+    asio::steady_timer done;
 };
 
 // Whether `error` says the bytes were no HTTP request (answered with 400), rather than that
@@ -123,6 +183,7 @@ struct HttpsService::Internals {
     std::vector<std::unique_ptr<Worker>> workers;
     std::optional<tcp::acceptor> acceptor;
     std::size_t next = 0;
+    DatabaseHealth health;
 
     Internals(ServiceSettings s, Log l)
         : settings(std::move(s)), log(std::move(l)),
@@ -131,7 +192,7 @@ struct HttpsService::Internals {
 
     static RateLimits::Rules unlimited() {
         const RateRule open{1e12, std::chrono::nanoseconds(1)};
-        return {open, open, open, open, open, open};
+        return {open, open, open, open, open, open, open};
     }
 
     std::expected<void, std::string> prepareTls();
@@ -140,8 +201,8 @@ struct HttpsService::Internals {
     asio::awaitable<void> accept();
     asio::awaitable<void> serve(Worker& worker, tcp::socket socket, std::string peer,
                                 ConnectionSlot slot);
-    ServiceResponse answer(Worker& worker, const HttpRequestParser& parser,
-                           const std::string& peer);
+    asio::awaitable<ServiceResponse> operateOnDatabase(Worker& worker, ServiceRequest request);
+    asio::awaitable<void> giveBackMemory();
 };
 
 std::expected<void, std::string> HttpsService::Internals::prepareTls() {
@@ -211,42 +272,92 @@ std::expected<unsigned short, std::string> HttpsService::Internals::listen() {
 }
 
 asio::awaitable<void> HttpsService::Internals::accept() {
+    bool failing = false; // logged once for a run of failures
     for (;;) {
         Worker& worker = *workers[next];
         next = (next + 1) % workers.size();
         beast::error_code error;
-        tcp::socket socket =
-            co_await acceptor->async_accept(worker.context, asio::redirect_error(asio::use_awaitable, error));
+        tcp::socket socket = co_await acceptor->async_accept(
+            worker.context, asio::redirect_error(asio::use_awaitable, error));
         if (error == asio::error::operation_aborted)
             co_return;
         if (error) {
             // Out of file descriptors, for example: wait a moment instead of spinning.
-            log("Verbindung nicht angenommen: " + error.message());
+            if (!std::exchange(failing, true))
+                log("Verbindung nicht angenommen: " + error.message());
             asio::steady_timer pause(acceptor->get_executor(), std::chrono::milliseconds(100));
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
+        failing = false;
         const std::string peer = socket.remote_endpoint(error).address().to_string();
         if (error)
             continue;
         std::string group = rateGroup(peer);
         if (!counts.take(group))
             continue; // the socket closes as it goes out of scope
+        ConnectionSlot slot(counts, group);
+        // Handshakes cost the service far more than the client: an address that starts too
+        // many is refused before one.
+        if (limits.take(RateLimits::Kind::handshake, group, std::chrono::steady_clock::now()))
+            continue;
         socket.set_option(tcp::no_delay(true), error);
-        asio::co_spawn(worker.context,
-                       serve(worker, std::move(socket), peer, ConnectionSlot(counts, group)),
+        asio::co_spawn(worker.context, serve(worker, std::move(socket), peer, std::move(slot)),
                        asio::detached);
     }
 }
 
-ServiceResponse HttpsService::Internals::answer(Worker& worker, const HttpRequestParser& parser,
-                                                const std::string& peer) {
-    const ServiceRequest request = serviceRequest(parser, peer);
-    ServiceResponse response =
-        handle(request, *worker.store, limits, std::chrono::steady_clock::now());
-    if (!response.problem.empty())
-        log(std::to_string(response.status) + " " + request.method + ": " + response.problem);
-    return response;
+asio::awaitable<ServiceResponse>
+HttpsService::Internals::operateOnDatabase(Worker& worker, ServiceRequest request) {
+    const auto deadline = std::chrono::steady_clock::now() + settings.databaseDeadline;
+    auto call = std::make_shared<DatabaseCall>(worker.context);
+    call->done.expires_at(deadline);
+    asio::post(worker.databaseContext,
+               [this, &worker, call, deadline, request = std::move(request)]() mutable {
+                   // Waited for too long behind a database that hung: answered 503 already.
+                   if (std::chrono::steady_clock::now() >= deadline)
+                       return;
+                   ServiceResponse response =
+                       operate(request, *worker.store, limits, std::chrono::steady_clock::now());
+                   asio::post(worker.context, [call, response = std::move(response)]() mutable {
+                       call->response = std::move(response);
+                       call->done.cancel();
+                   });
+               });
+    beast::error_code error;
+    co_await call->done.async_wait(asio::redirect_error(asio::use_awaitable, error));
+    if (!call->response) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(settings.databaseDeadline);
+        call->response = databaseUnavailable("keine Antwort innerhalb von " +
+                                             std::to_string(waited.count()) + " ms");
+    }
+    if (!call->response->problem.empty())
+        health.failed(call->response->problem, log);
+    else if (call->response->status < 500)
+        health.answered(log);
+    co_return std::move(*call->response);
+}
+
+// glibc keeps the memory of ended connections for the process; after a flood of them it
+// would stay at the flood's height. Given back to the system once connections have fallen
+// well below their height since the last time.
+asio::awaitable<void> HttpsService::Internals::giveBackMemory() {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    std::size_t height = 0;
+    for (;;) {
+        timer.expires_after(std::chrono::seconds(2));
+        beast::error_code error;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        if (error)
+            co_return;
+        const std::size_t now = counts.all();
+        height = std::max(height, counts.takeHeight());
+        if (height >= now + 64 && now <= height / 2) {
+            ::malloc_trim(0);
+            height = now;
+        }
+    }
 }
 
 asio::awaitable<void> HttpsService::Internals::serve(Worker& worker, tcp::socket socket,
@@ -263,9 +374,12 @@ asio::awaitable<void> HttpsService::Internals::serve(Worker& worker, tcp::socket
         co_return;
 
     beast::flat_buffer buffer;
+    bool bodyUnread = false; // the connection ends before the body of the last request
     for (;;) {
         if (buffer.size() == 0) {
-            // Between requests: wait for the next one's first bytes.
+            // Between requests: wait for the next one's first bytes. The buffer holds nothing
+            // meanwhile, so that an idle connection keeps no memory of the last request.
+            buffer.shrink_to_fit();
             connection.expires_after(settings.idleDeadline);
             const std::size_t read = co_await stream.async_read_some(buffer.prepare(4096), token);
             if (error)
@@ -282,14 +396,24 @@ asio::awaitable<void> HttpsService::Internals::serve(Worker& worker, tcp::socket
         bool keepAlive = false;
         if (error == http::error::body_limit) {
             response = bodyTooLarge();
+            bodyUnread = true;
         } else if (error) {
             if (!isUnreadable(error))
                 break;
             response = unreadableRequest();
         } else {
             version = parser.get().version();
-            if (!limitBody(parser)) {
+            ServiceRequest request = serviceRequest(parser, peer);
+            const std::size_t declared = parser.content_length().value_or(0);
+            if (auto refused =
+                    screen(request, declared, limits, std::chrono::steady_clock::now())) {
+                response = std::move(*refused);
+                // Without a body the connection may go on; an unread body ends it.
+                bodyUnread = !parser.is_done();
+                keepAlive = !bodyUnread && parser.get().keep_alive();
+            } else if (!limitBody(parser)) {
                 response = bodyTooLarge();
+                bodyUnread = true;
             } else {
                 if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
                     // The client waits for this before it sends the body.
@@ -301,15 +425,17 @@ asio::awaitable<void> HttpsService::Internals::serve(Worker& worker, tcp::socket
                 }
                 connection.expires_after(settings.bodyDeadline);
                 co_await http::async_read(stream, buffer, parser, token);
-                if (error == http::error::body_limit)
+                if (error == http::error::body_limit) {
                     response = bodyTooLarge();
-                else if (error && !isUnreadable(error))
+                    bodyUnread = true;
+                } else if (error && !isUnreadable(error))
                     break;
                 else if (error)
                     response = unreadableRequest();
                 else {
                     keepAlive = parser.get().keep_alive();
-                    response = answer(worker, parser, peer);
+                    request.body = std::move(parser.get().body());
+                    response = co_await operateOnDatabase(worker, std::move(request));
                 }
             }
         }
@@ -325,6 +451,21 @@ asio::awaitable<void> HttpsService::Internals::serve(Worker& worker, tcp::socket
     SSL_set_shutdown(stream.native_handle(), SSL_RECEIVED_SHUTDOWN);
     connection.expires_after(std::chrono::seconds(5));
     co_await stream.async_shutdown(token);
+    if (!bodyUnread)
+        co_return;
+    // A body that was refused unread may still be on its way: closing the socket on it would
+    // reset the connection and could destroy the answer before the client reads it. So the
+    // rest is taken in as it is, undecrypted, for a short while, and thrown away.
+    tcp::socket& raw = connection.socket();
+    raw.shutdown(tcp::socket::shutdown_send, error);
+    std::array<char, 16384> discard;
+    std::size_t taken = 0;
+    connection.expires_after(std::chrono::seconds(2));
+    while (taken < ServiceLimits::deliveryBody + 64 * 1024) {
+        taken += co_await connection.async_read_some(asio::buffer(discard), token);
+        if (error)
+            break;
+    }
 }
 
 HttpsService::HttpsService(ServiceSettings settings, Log log)
@@ -342,6 +483,7 @@ std::expected<unsigned short, std::string> HttpsService::start() {
     if (!port)
         return port;
     asio::co_spawn(in.workers.front()->context, in.accept(), asio::detached);
+    asio::co_spawn(in.workers.front()->context, in.giveBackMemory(), asio::detached);
     return port;
 }
 
@@ -349,21 +491,31 @@ void HttpsService::run() {
     Internals& in = *m_internals;
     std::vector<std::jthread> threads;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-    for (auto& worker : in.workers)
+    for (auto& worker : in.workers) {
         guards.push_back(asio::make_work_guard(worker->context));
+        guards.push_back(asio::make_work_guard(worker->databaseContext));
+    }
     asio::signal_set signals(in.workers.front()->context, SIGINT, SIGTERM);
     signals.async_wait([this](const beast::error_code& error, int) {
         if (!error)
             stop();
     });
+    for (auto& worker : in.workers)
+        threads.emplace_back([&worker = *worker] { worker.databaseContext.run(); });
     for (std::size_t i = 1; i < in.workers.size(); ++i)
         threads.emplace_back([&worker = *in.workers[i]] { worker.context.run(); });
     in.workers.front()->context.run();
-    for (auto& worker : in.workers)
-        worker->context.stop();
+    stop();
 }
 
 void HttpsService::stop() {
-    for (auto& worker : m_internals->workers)
+    for (auto& worker : m_internals->workers) {
         worker->context.stop();
+        worker->databaseContext.stop();
+    }
+}
+
+std::size_t connectionCap(std::size_t openFiles, unsigned threads) {
+    const std::size_t reserve = 32 + 8 * std::size_t(std::max(1u, threads));
+    return openFiles > reserve + 1 ? openFiles - reserve : 1;
 }

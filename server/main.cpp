@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -97,10 +98,8 @@ std::expected<Arguments, std::pair<std::string, int>> parse(int argc, char** arg
                             : word == "--threads"     ? &threads
                                                       : nullptr;
         if (!into || i + 1 == words.size())
-            return std::unexpected(
-                std::pair{"Unbekannte oder unvollständige Option: " + std::string(word) +
-                              "\n\n" + usage,
-                          2});
+            return std::unexpected(std::pair{
+                "Unbekannte oder unvollständige Option: " + std::string(word) + "\n\n" + usage, 2});
         *into = std::string(words[++i]);
     }
     if (!threads.empty()) {
@@ -146,6 +145,21 @@ std::string appAddress(const std::string& name, unsigned short port) {
     return "https://" + (v6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
 }
 
+// Raises the soft limit of open files to the hard limit (a shell gives 1,024 by default,
+// which a thousand idle connections use up); the soft limit then in force.
+std::size_t raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t(-1) : std::size_t(limit.rlim_cur);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,13 +171,12 @@ int main(int argc, char** argv) {
     Arguments arguments = *parsed;
     const auto listen = hostAndPort(arguments.listen);
     if (!listen) {
-        std::cerr << "Ungültige Lausch-Adresse: " << arguments.listen
-                  << " (erwartet HOST:PORT)\n";
+        std::cerr << "Ungültige Lausch-Adresse: " << arguments.listen << " (erwartet HOST:PORT)\n";
         return 2;
     }
-    const std::filesystem::path directory =
-        arguments.directory.empty() ? std::filesystem::current_path()
-                                    : std::filesystem::path(arguments.directory);
+    const std::filesystem::path directory = arguments.directory.empty()
+                                                ? std::filesystem::current_path()
+                                                : std::filesystem::path(arguments.directory);
     std::string name = arguments.name;
     if (name.empty())
         name = isEverywhere(listen->first) ? machineName() : listen->first;
@@ -172,9 +185,12 @@ int main(int argc, char** argv) {
     settings.host = listen->first;
     settings.port = listen->second;
     settings.threads = arguments.threads;
+    const std::size_t openFiles = raiseOpenFileLimit();
+    settings.connections =
+        std::min(settings.connections, connectionCap(openFiles, settings.threads));
     settings.rateLimited = arguments.rateLimited;
-    settings.database = arguments.database.empty() ? (directory / "friends.db").string()
-                                                   : arguments.database;
+    settings.database =
+        arguments.database.empty() ? (directory / "friends.db").string() : arguments.database;
     bool selfSigned = false;
     if (arguments.certificate.empty()) {
         selfSigned = true;
@@ -215,6 +231,9 @@ int main(int argc, char** argv) {
     }
     std::cout << "Kostkladde-Freundesdienst läuft.\n"
               << "Adresse für die App: " << appAddress(name, *port) << "\n";
+    if (settings.connections < ServiceSettings().connections)
+        std::cout << "Höchstens " << settings.connections << " Verbindungen zugleich (der Dienst "
+                  << "darf " << openFiles << " Dateien offen halten).\n";
     if (selfSigned)
         std::cout << "Selbst signiertes Zertifikat: " << settings.certificateFile << "\n";
     std::cout << std::flush;

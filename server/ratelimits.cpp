@@ -18,8 +18,8 @@ double level(double tokens, std::chrono::steady_clock::time_point updated, const
 RateLimits::RateLimits() : RateLimits(Rules()) {}
 
 RateLimits::RateLimits(Rules rules, std::size_t maxBuckets)
-    : m_rules{rules.request,         rules.keyRequest, rules.inviteByKey,
-              rules.inviteByAddress, rules.newAccount, rules.delivery},
+    : m_rules{rules.request,    rules.keyRequest, rules.inviteByKey, rules.inviteByAddress,
+              rules.newAccount, rules.delivery,   rules.handshake},
       m_maxBuckets(std::max<std::size_t>(maxBuckets, 1)) {}
 
 std::optional<std::chrono::seconds> RateLimits::take(Kind kind, std::string_view who,

@@ -28,8 +28,9 @@ public:
         inviteByAddress, // the same, by address
         newAccount,      // accounts created, by address
         delivery,        // recipes delivered, by key
+        handshake,       // TLS handshakes, by address (the transport's, before any request)
     };
-    static constexpr std::size_t kinds = 6;
+    static constexpr std::size_t kinds = 7;
 
     struct Rules {
         RateRule request{120, std::chrono::milliseconds(100)};
@@ -38,6 +39,7 @@ public:
         RateRule inviteByAddress{30, std::chrono::seconds(20)};
         RateRule newAccount{5, std::chrono::minutes(5)};
         RateRule delivery{30, std::chrono::seconds(10)};
+        RateRule handshake{60, std::chrono::milliseconds(500)};
     };
 
     // At most `maxBuckets` buckets of one kind are kept: beyond that, buckets that have filled

@@ -30,12 +30,14 @@ constexpr std::array<std::string_view, 7> tables = {
         friend TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
         created BIGINT NOT NULL,
         PRIMARY KEY (account, friend)))",
-    // Every delivery id a sender has used, kept after the recipe left the inbox, so that a
-    // repeated delivery never puts a recipe there twice.
+    // Every delivery id a sender has used and whom it went to, kept after the recipe left the
+    // inbox, so that a repeated delivery never puts a recipe there twice. The recipient is
+    // NULL for deliveries made before layout 2.
     R"(CREATE TABLE IF NOT EXISTS deliveries (
         sender TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
         delivery TEXT NOT NULL,
         created BIGINT NOT NULL,
+        recipient TEXT,
         PRIMARY KEY (sender, delivery)))",
     // A recipe waiting for its recipient: its name for the list, the shared recipe as JSON.
     R"(CREATE TABLE IF NOT EXISTS inbox (
@@ -53,10 +55,23 @@ std::expected<void, SqlError> createOrCheck(SqlDatabase& database) {
     if (!found)
         return std::unexpected(found.error());
     if (!found->empty()) {
-        if (found->integer(0, 0) > Schema::version)
+        const std::int64_t layout = found->integer(0, 0);
+        if (layout > Schema::version)
             return std::unexpected(
                 SqlError{"the database was written by a newer version of the service (layout " +
                          found->text(0, 0) + ")"});
+        if (layout < 2) {
+            if (const auto done =
+                    database.execute("ALTER TABLE deliveries ADD COLUMN recipient TEXT");
+                !done)
+                return std::unexpected(done.error());
+        }
+        if (layout < Schema::version) {
+            if (const auto done =
+                    database.execute("UPDATE schema_version SET version = $1", {Schema::version});
+                !done)
+                return std::unexpected(done.error());
+        }
         return {};
     }
     for (const std::string_view statement : tables)

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -29,6 +31,20 @@ SqlValue column(sqlite3_stmt* statement, int index) {
     }
 }
 
+// The writers' mutex of the file at `path`, the same for every connection of this process.
+std::shared_ptr<std::mutex> writerOf(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<std::mutex>> writers;
+    std::error_code error;
+    const std::string key = std::filesystem::weakly_canonical(path, error).string();
+    const std::lock_guard lock(mutex);
+    std::weak_ptr<std::mutex>& known = writers[error ? path : key];
+    auto writer = known.lock();
+    if (!writer)
+        known = writer = std::make_shared<std::mutex>();
+    return writer;
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<SqliteDatabase>, SqlError>
@@ -40,12 +56,14 @@ SqliteDatabase::open(const std::string& path) {
     const int status =
         sqlite3_open_v2(path.c_str(), &connection,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(connection));
+    std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(connection, writerOf(path)));
     if (status != SQLITE_OK)
         return std::unexpected(database->error());
-    sqlite3_busy_timeout(connection, 5000);
+    sqlite3_busy_timeout(connection, 2000);
+    // FULL: every commit is on the disk before the answer that confirms it goes out, also
+    // when the machine loses power (NORMAL would survive only a killed process).
     for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"})
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"})
         if (sqlite3_exec(connection, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
             return std::unexpected(database->error());
     return database;
@@ -79,6 +97,10 @@ SqliteDatabase::execute(std::string_view sql, const std::vector<SqlValue>& param
     if (!statement)
         return std::unexpected(statement.error());
     sqlite3_stmt* s = *statement;
+    // A write outside a transaction takes its turn for this statement alone.
+    std::unique_lock<std::mutex> turn(*m_writer, std::defer_lock);
+    if (!m_writing.owns_lock() && !sqlite3_stmt_readonly(s))
+        turn.lock();
     const Reset reset{s};
 
     // SQLite numbers "$n" placeholders in the order they appear; they are bound by name, so
@@ -123,18 +145,28 @@ SqliteDatabase::execute(std::string_view sql, const std::vector<SqlValue>& param
 }
 
 std::expected<void, SqlError> SqliteDatabase::begin() {
-    if (const auto done = execute("BEGIN IMMEDIATE"); !done)
+    if (!m_writing.owns_lock())
+        m_writing.lock();
+    if (const auto done = execute("BEGIN IMMEDIATE"); !done) {
+        m_writing.unlock();
         return std::unexpected(done.error());
+    }
     return {};
 }
 
 std::expected<void, SqlError> SqliteDatabase::commit() {
-    if (const auto done = execute("COMMIT"); !done)
+    const auto done = execute("COMMIT");
+    // A failed commit leaves the transaction open for rollback(), which ends the turn.
+    if (!done)
         return std::unexpected(done.error());
+    if (m_writing.owns_lock())
+        m_writing.unlock();
     return {};
 }
 
 void SqliteDatabase::rollback() {
     if (!sqlite3_get_autocommit(m_connection))
         (void)execute("ROLLBACK");
+    if (m_writing.owns_lock())
+        m_writing.unlock();
 }

@@ -3,6 +3,7 @@
 #include "sqldatabase.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -10,9 +11,14 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A connection to one SQLite database file: write-ahead log (readers never wait for the
-// writer), synchronous=NORMAL, foreign keys enforced, and up to 5 s of waiting for another
-// connection's write lock before a statement fails. A new file is made readable by its owner
-// only (SQLite gives its log files the same mode).
+// writer), synchronous=FULL (a commit survives a power loss), foreign keys enforced, and up to
+// 2 s of waiting for another process's write lock before a statement fails. A new file is
+// made readable by its owner only (SQLite gives its log files the same mode).
+//
+// SQLite lets one connection write at a time; the others poll for the lock with growing
+// sleeps, which under load made single writes wait for a second. So the connections of one
+// process to one file take turns on a mutex instead, and only another process's writer is
+// waited for by polling.
 class SqliteDatabase final : public SqlDatabase {
 public:
     static std::expected<std::unique_ptr<SqliteDatabase>, SqlError> open(const std::string& path);
@@ -27,10 +33,14 @@ public:
     void rollback() override;
 
 private:
-    explicit SqliteDatabase(sqlite3* connection) : m_connection(connection) {}
+    SqliteDatabase(sqlite3* connection, std::shared_ptr<std::mutex> writer)
+        : m_connection(connection), m_writer(std::move(writer)),
+          m_writing(*m_writer, std::defer_lock) {}
     std::expected<sqlite3_stmt*, SqlError> prepared(std::string_view sql);
     SqlError error() const;
 
     sqlite3* m_connection;
+    std::shared_ptr<std::mutex> m_writer;   // shared by this process's connections to the file
+    std::unique_lock<std::mutex> m_writing; // held from begin() to commit() or rollback()
     std::unordered_map<std::string, sqlite3_stmt*> m_statements; // by their text
 };

@@ -212,12 +212,24 @@ Store::Result<Store::Delivery> Store::deliver(const Account& me, std::string_vie
         if (friends->empty())
             return Delivery::notFriend;
 
-        const auto earlier = run("SELECT 1 FROM deliveries WHERE sender = $1 AND delivery = $2",
-                                 {me.id, text(deliveryId)});
-        if (!earlier)
-            return std::unexpected(earlier.error());
-        if (!earlier->empty())
-            return Delivery::repeated;
+        // Nothing when the id is new; otherwise whether it went to the same recipient.
+        auto earlier = [&]() -> Result<std::optional<Delivery>> {
+            const auto found =
+                run("SELECT recipient FROM deliveries WHERE sender = $1 AND delivery = $2",
+                    {me.id, text(deliveryId)});
+            if (!found)
+                return std::unexpected(found.error());
+            if (found->empty())
+                return std::optional<Delivery>();
+            const bool unknown = std::holds_alternative<std::monostate>(found->rows[0][0]);
+            return unknown || found->text(0, 0) == recipientId ? Delivery::repeated
+                                                               : Delivery::otherRecipient;
+        };
+        const auto before = earlier();
+        if (!before)
+            return std::unexpected(before.error());
+        if (*before)
+            return **before;
 
         const auto waiting =
             run("SELECT COUNT(*) FROM inbox WHERE recipient = $1", {text(recipientId)});
@@ -228,13 +240,17 @@ Store::Result<Store::Delivery> Store::deliver(const Account& me, std::string_vie
 
         const std::int64_t time = now();
         // The same delivery from a parallel request may have come first.
-        const auto recorded = run("INSERT INTO deliveries (sender, delivery, created) "
-                                  "VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
-                                  {me.id, text(deliveryId), time});
+        const auto recorded = run("INSERT INTO deliveries (sender, delivery, created, recipient) "
+                                  "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                                  {me.id, text(deliveryId), time, text(recipientId)});
         if (!recorded)
             return std::unexpected(recorded.error());
-        if (recorded->affected == 0)
-            return Delivery::repeated;
+        if (recorded->affected == 0) {
+            const auto meanwhile = earlier();
+            if (!meanwhile)
+                return std::unexpected(meanwhile.error());
+            return meanwhile->value_or(Delivery::repeated);
+        }
         const auto stored =
             run("INSERT INTO inbox (id, recipient, sender, name, recipe, created) "
                 "VALUES ($1, $2, $3, $4, $5, $6)",

@@ -90,12 +90,14 @@ public:
 
     enum class Delivery {
         delivered,
-        repeated,  // `me` used this delivery id before: nothing new
-        notFriend, // the recipient is no friend of `me` (or no account at all)
+        repeated,       // `me` used this delivery id before for this recipient: nothing new
+        otherRecipient, // `me` used this delivery id before for someone else: nothing new
+        notFriend,      // the recipient is no friend of `me` (or no account at all)
         inboxFull,
     };
     // Puts a recipe (`recipe`: its JSON, `name`: its name) into the inbox of the friend
-    // `recipientId`, once per delivery id of `me`.
+    // `recipientId`, once per delivery id of `me`. (Deliveries recorded before layout 2 carry
+    // no recipient; their ids count as repeated for any recipient.)
     Result<Delivery> deliver(const Account& me, std::string_view recipientId,
                              std::string_view deliveryId, std::string_view name,
                              std::string_view recipe);

@@ -18,7 +18,7 @@
 // Rules that never refuse anything: each test sets the one it looks at.
 inline RateLimits::Rules noLimits() {
     const RateRule open{1e9, std::chrono::milliseconds(1)};
-    return {open, open, open, open, open, open};
+    return {open, open, open, open, open, open, open};
 }
 
 // The account key of a person named by one hexadecimal digit ("a" → "aaaa…").

@@ -27,7 +27,8 @@ const QByteArray unknownCodeText = R"({"error":"Dieser Freundescode ist unbekann
 
 // The request of `operation` about the object `id` (for "invite" the code, for "deliver" the
 // recipient), without a key.
-ServiceRequest routeRequest(const QString& operation, const QString& id = RandomText::id().c_str()) {
+ServiceRequest routeRequest(const QString& operation,
+                            const QString& id = RandomText::id().c_str()) {
     const std::string object = id.toStdString();
     ServiceRequest request;
     request.peer = "192.0.2.1";
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void invitations();
     void deliveries_data();
     void deliveries();
+    void deliveryIdToAnotherFriend();
     void refusedRecipes_data();
     void refusedRecipes();
 
@@ -247,8 +249,7 @@ void TestServerHandler::authorization_data() {
     const std::string key = keyOf('a');
     QTest::newRow("key") << std::optional("Bearer " + key) << 200;
     QTest::newRow("scheme in lower case") << std::optional("bearer " + key) << 200;
-    QTest::newRow("two spaces, space around")
-        << std::optional(" BEARER  " + key + " ") << 200;
+    QTest::newRow("two spaces, space around") << std::optional(" BEARER  " + key + " ") << 200;
     QTest::newRow("missing") << std::optional<std::string>() << 401;
     QTest::newRow("empty") << std::optional<std::string>("") << 401;
     QTest::newRow("scheme only") << std::optional<std::string>("Bearer") << 401;
@@ -260,8 +261,8 @@ void TestServerHandler::authorization_data() {
     QTest::newRow("upper case digits") << std::optional("Bearer " + std::string(64, 'A')) << 401;
     QTest::newRow("not hexadecimal") << std::optional("Bearer " + std::string(64, 'g')) << 401;
     QTest::newRow("two keys") << std::optional("Bearer " + key + " " + key) << 401;
-    QTest::newRow("key with NUL")
-        << std::optional("Bearer " + key.substr(1) + std::string(1, '\0')) << 401;
+    QTest::newRow("key with NUL") << std::optional("Bearer " + key.substr(1) + std::string(1, '\0'))
+                                  << 401;
 }
 
 void TestServerHandler::authorization() {
@@ -291,11 +292,16 @@ void TestServerHandler::authorisationMatrix_data() {
         for (const char* owner : {"friend's", "stranger's", "unknown", "malformed"})
             QTest::addRow("%s %s recipe", operation, owner) << operation << owner << 404;
     }
-    QTest::newRow("deliver to a friend") << "deliver" << "friend's" << 200;
-    QTest::newRow("deliver to a stranger") << "deliver" << "stranger's" << 404;
-    QTest::newRow("deliver to oneself") << "deliver" << "own" << 404;
-    QTest::newRow("deliver to an unknown id") << "deliver" << "unknown" << 404;
-    QTest::newRow("deliver to a malformed id") << "deliver" << "malformed" << 404;
+    QTest::newRow("deliver to a friend") << "deliver"
+                                         << "friend's" << 200;
+    QTest::newRow("deliver to a stranger") << "deliver"
+                                           << "stranger's" << 404;
+    QTest::newRow("deliver to oneself") << "deliver"
+                                        << "own" << 404;
+    QTest::newRow("deliver to an unknown id") << "deliver"
+                                              << "unknown" << 404;
+    QTest::newRow("deliver to a malformed id") << "deliver"
+                                               << "malformed" << 404;
 }
 
 // Anna reaches only her own objects; anybody else's answers exactly like an unknown id and
@@ -327,24 +333,42 @@ void TestServerHandler::paths_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("allow");
-    QTest::newRow("at the root") << "GET" << "/v1/state" << 200 << "";
-    QTest::newRow("below a path") << "GET" << "/kostkladde/v1/state" << 200 << "";
-    QTest::newRow("below a deeper path") << "GET" << "/a/b/v1/state" << 200 << "";
-    QTest::newRow("with a query") << "GET" << "/v1/state?x=1" << 200 << "";
-    QTest::newRow("trailing slash") << "GET" << "/v1/state/" << 404 << "";
-    QTest::newRow("double slash") << "GET" << "/v1//state" << 404 << "";
-    QTest::newRow("other version") << "GET" << "/v2/state" << 404 << "";
-    QTest::newRow("no version") << "GET" << "/state" << 404 << "";
-    QTest::newRow("no leading slash") << "GET" << "v1/state" << 404 << "";
-    QTest::newRow("capitals") << "GET" << "/v1/State" << 404 << "";
-    QTest::newRow("unknown route") << "GET" << "/v1/friends" << 404 << "";
-    QTest::newRow("empty id") << "GET" << "/v1/inbox/" << 404 << "";
-    QTest::newRow("accept without id") << "POST" << "/v1/requests//accept" << 404 << "";
-    QTest::newRow("POST state") << "POST" << "/v1/state" << 405 << "GET";
-    QTest::newRow("GET profile") << "GET" << "/v1/profile" << 405 << "POST";
-    QTest::newRow("PUT inbox item") << "PUT" << "/v1/inbox/x" << 405 << "GET, DELETE";
-    QTest::newRow("GET request") << "GET" << "/v1/requests/x" << 405 << "DELETE";
-    QTest::newRow("method in lower case") << "get" << "/v1/state" << 405 << "GET";
+    QTest::newRow("at the root") << "GET"
+                                 << "/v1/state" << 200 << "";
+    QTest::newRow("below a path") << "GET"
+                                  << "/kostkladde/v1/state" << 200 << "";
+    QTest::newRow("below a deeper path") << "GET"
+                                         << "/a/b/v1/state" << 200 << "";
+    QTest::newRow("with a query") << "GET"
+                                  << "/v1/state?x=1" << 200 << "";
+    QTest::newRow("trailing slash") << "GET"
+                                    << "/v1/state/" << 404 << "";
+    QTest::newRow("double slash") << "GET"
+                                  << "/v1//state" << 404 << "";
+    QTest::newRow("other version") << "GET"
+                                   << "/v2/state" << 404 << "";
+    QTest::newRow("no version") << "GET"
+                                << "/state" << 404 << "";
+    QTest::newRow("no leading slash") << "GET"
+                                      << "v1/state" << 404 << "";
+    QTest::newRow("capitals") << "GET"
+                              << "/v1/State" << 404 << "";
+    QTest::newRow("unknown route") << "GET"
+                                   << "/v1/friends" << 404 << "";
+    QTest::newRow("empty id") << "GET"
+                              << "/v1/inbox/" << 404 << "";
+    QTest::newRow("accept without id") << "POST"
+                                       << "/v1/requests//accept" << 404 << "";
+    QTest::newRow("POST state") << "POST"
+                                << "/v1/state" << 405 << "GET";
+    QTest::newRow("GET profile") << "GET"
+                                 << "/v1/profile" << 405 << "POST";
+    QTest::newRow("PUT inbox item") << "PUT"
+                                    << "/v1/inbox/x" << 405 << "GET, DELETE";
+    QTest::newRow("GET request") << "GET"
+                                 << "/v1/requests/x" << 405 << "DELETE";
+    QTest::newRow("method in lower case") << "get"
+                                          << "/v1/state" << 405 << "GET";
 }
 
 void TestServerHandler::paths() {
@@ -392,11 +416,9 @@ void TestServerHandler::profileNames_data() {
     QTest::newRow("umlaut and emoji")
         << QByteArray(R"({"name":"Zoë 🍲 Groß"})") << 200 << "Zoë 🍲 Groß";
     QTest::newRow("60 characters")
-        << QByteArray(R"({"name":")" + QByteArray(60, 'x') + R"("})") << 200
-        << QString(60, 'x');
-    QTest::newRow("61 characters")
-        << QByteArray(R"({"name":")" + QByteArray(61, 'x') + R"("})") << 422
-        << "Der Anzeigename darf höchstens 60 Zeichen lang sein.";
+        << QByteArray(R"({"name":")" + QByteArray(60, 'x') + R"("})") << 200 << QString(60, 'x');
+    QTest::newRow("61 characters") << QByteArray(R"({"name":")" + QByteArray(61, 'x') + R"("})")
+                                   << 422 << "Der Anzeigename darf höchstens 60 Zeichen lang sein.";
     QTest::newRow("empty") << QByteArray(R"({"name":""})") << 422
                            << "Bitte gib einen Anzeigenamen ein.";
     QTest::newRow("only spaces") << QByteArray(R"({"name":" \t "})") << 422
@@ -420,8 +442,7 @@ void TestServerHandler::profileNames() {
     QFETCH(int, status);
     QFETCH(QString, shown);
     ServiceWorld& w = *m_world;
-    const ServiceResponse answer =
-        w.call("POST", "/v1/profile", keyOf('a'), body.toStdString());
+    const ServiceResponse answer = w.call("POST", "/v1/profile", keyOf('a'), body.toStdString());
     QCOMPARE(answer.status, status);
     if (status != 200) {
         const QString error = w.object(answer)["error"].toString();
@@ -485,11 +506,10 @@ void TestServerHandler::codeForms() {
     if (code.startsWith("chop:"))
         code = code.mid(5).chopped(1);
 
-    const QByteArray body = R"({"code":)" +
-                            QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
-                            "}";
-    const ServiceResponse answer =
-        w.call("POST", "/v1/requests", keyOf('a'), body.toStdString());
+    const QByteArray body =
+        R"({"code":)" +
+        QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "}";
+    const ServiceResponse answer = w.call("POST", "/v1/requests", keyOf('a'), body.toStdString());
     QCOMPARE(answer.status, status);
     QCOMPARE(w.state('b')["requests"].toArray().size(), status == 200 ? 1 : 0);
     if (status == 200)
@@ -513,18 +533,25 @@ void TestServerHandler::invitations_data() {
     QTest::addColumn<int>("status");        // of the last step
     QTest::addColumn<QString>("annasFriends");
     QTest::addColumn<QString>("bensRequests");
-    QTest::newRow("asked") << QStringList{"a>b"} << 200 << "" << "Anna";
-    QTest::newRow("asked twice") << QStringList{"a>b", "a>b"} << 200 << "" << "Anna";
-    QTest::newRow("accepted") << QStringList{"a>b", "b+a"} << 200 << "Ben" << "";
-    QTest::newRow("accepted twice") << QStringList{"a>b", "b+a", "b+a"} << 404 << "Ben" << "";
-    QTest::newRow("asked back") << QStringList{"a>b", "b>a"} << 200 << "Ben" << "";
-    QTest::newRow("asked after accepting")
-        << QStringList{"a>b", "b+a", "a>b"} << 409 << "Ben" << "";
+    QTest::newRow("asked") << QStringList{"a>b"} << 200 << ""
+                           << "Anna";
+    QTest::newRow("asked twice") << QStringList{"a>b", "a>b"} << 200 << ""
+                                 << "Anna";
+    QTest::newRow("accepted") << QStringList{"a>b", "b+a"} << 200 << "Ben"
+                              << "";
+    QTest::newRow("accepted twice") << QStringList{"a>b", "b+a", "b+a"} << 404 << "Ben"
+                                    << "";
+    QTest::newRow("asked back") << QStringList{"a>b", "b>a"} << 200 << "Ben"
+                                << "";
+    QTest::newRow("asked after accepting") << QStringList{"a>b", "b+a", "a>b"} << 409 << "Ben"
+                                           << "";
     QTest::newRow("asked both ways, one accepted")
-        << QStringList{"a>b", "b+a", "b>a"} << 409 << "Ben" << "";
-    QTest::newRow("declined") << QStringList{"a>b", "b-a"} << 200 << "" << "";
-    QTest::newRow("asked again after declining")
-        << QStringList{"a>b", "b-a", "a>b"} << 200 << "" << "Anna";
+        << QStringList{"a>b", "b+a", "b>a"} << 409 << "Ben"
+        << "";
+    QTest::newRow("declined") << QStringList{"a>b", "b-a"} << 200 << ""
+                              << "";
+    QTest::newRow("asked again after declining") << QStringList{"a>b", "b-a", "a>b"} << 200 << ""
+                                                 << "Anna";
 }
 
 void TestServerHandler::invitations() {
@@ -574,8 +601,8 @@ void TestServerHandler::deliveries_data() {
         << QStringList{"b:d-1:Suppe", "b:d-1:Suppe"} << QStringList{"Suppe"};
     QTest::newRow("same id, other recipe")
         << QStringList{"b:d-1:Suppe", "b:d-1:Kuchen"} << QStringList{"Suppe"};
-    QTest::newRow("two ids")
-        << QStringList{"b:d-1:Suppe", "b:d-2:Kuchen"} << QStringList{"Suppe", "Kuchen"};
+    QTest::newRow("two ids") << QStringList{"b:d-1:Suppe", "b:d-2:Kuchen"}
+                             << QStringList{"Suppe", "Kuchen"};
     QTest::newRow("same id from two senders")
         << QStringList{"b:d-1:Suppe", "c:d-1:Kuchen"} << QStringList{"Suppe", "Kuchen"};
     QTest::newRow("same id after removal")
@@ -616,6 +643,30 @@ void TestServerHandler::deliveries() {
     }
 }
 
+// A delivery id that went to one friend is refused for another, who gets nothing; to the
+// first friend it is still a harmless repeat.
+void TestServerHandler::deliveryIdToAnotherFriend() {
+    ServiceWorld& w = *m_world;
+    w.signUp('a', "Anna");
+    w.signUp('b', "Ben");
+    w.signUp('c', "Cem");
+    for (const char other : {'b', 'c'}) {
+        w.invite(other, 'a');
+        QCOMPARE(w.accept('a', other == 'b' ? "Ben" : "Cem"), 200);
+    }
+    const QString ben = w.idIn('a', "friends", "Ben");
+    const QString cem = w.idIn('a', "friends", "Cem");
+    QCOMPARE(w.deliver('a', ben, "d-1", "Suppe"), 200);
+    const ServiceResponse refused =
+        w.call("POST", "/v1/inbox", keyOf('a'), deliveryBody("d-1", cem, recipeJson("Kuchen")));
+    QCOMPARE(refused.status, 409);
+    QCOMPARE(bodyOf(refused),
+             R"({"error":"Diese Lieferung wurde schon an jemand anderen geschickt."})");
+    QCOMPARE(w.deliver('a', ben, "d-1", "Suppe"), 200);
+    QCOMPARE(inboxNames(w, 'b'), QStringList{"Suppe"});
+    QCOMPARE(inboxNames(w, 'c'), QStringList{});
+}
+
 void TestServerHandler::refusedRecipes_data() {
     QTest::addColumn<QByteArray>("recipe");
     QTest::addColumn<QString>("id"); // as written in the JSON body
@@ -623,9 +674,8 @@ void TestServerHandler::refusedRecipes_data() {
     QTest::addColumn<QString>("error"); // its start
     const QByteArray soup = recipeJson("Suppe");
     const QString invalid = "Das Rezept ist ungültig.";
-    QTest::newRow("other format")
-        << QByteArray(soup).replace("kostkladde-recipe", "other-recipe") << "d-1" << 422
-        << invalid;
+    QTest::newRow("other format") << QByteArray(soup).replace("kostkladde-recipe", "other-recipe")
+                                  << "d-1" << 422 << invalid;
     QTest::newRow("version 2") << QByteArray(soup).replace(R"("version":1)", R"("version":2)")
                                << "d-1" << 422 << invalid;
     QTest::newRow("blank name") << recipeJson("  ") << "d-1" << 422 << invalid;
@@ -637,10 +687,10 @@ void TestServerHandler::refusedRecipes_data() {
         << "Das Rezept ist ungültig: Die Angabe recipe.ingredients";
     QTest::newRow("not an object") << QByteArray(R"("Suppe")") << "d-1" << 422
                                    << "Die Anfrage ist ungültig: Die Angabe recipe ";
-    QTest::newRow("empty delivery id") << soup << "" << 422
-                                       << "Die Lieferung hat keine gültige Kennung.";
-    QTest::newRow("long delivery id") << soup << QString(129, 'x') << 422
-                                      << "Die Lieferung hat keine gültige Kennung.";
+    QTest::newRow("empty delivery id")
+        << soup << "" << 422 << "Die Lieferung hat keine gültige Kennung.";
+    QTest::newRow("long delivery id")
+        << soup << QString(129, 'x') << 422 << "Die Lieferung hat keine gültige Kennung.";
     QTest::newRow("delivery id with a control character")
         << soup << R"(d\u0007)" << 422 << "Die Lieferung hat keine gültige Kennung.";
     QTest::newRow("longest delivery id") << soup << QString(128, 'x') << 200 << "";
@@ -692,7 +742,7 @@ void TestServerHandler::bodySizes() {
     w.signUp('b', "Ben");
     w.invite('b', 'a');
     w.accept('a', "Ben");
-    const QString id = operation == "deliver" ? w.idIn('b', "friends", "Anna")
+    const QString id = operation == "deliver"  ? w.idIn('b', "friends", "Anna")
                        : operation == "invite" ? "KK-0000-0000-0000"
                                                : RandomText::id().c_str();
     ServiceRequest request = withKey(routeRequest(operation, id), 'b');
@@ -709,31 +759,31 @@ void TestServerHandler::bodySizes() {
 void TestServerHandler::rates_data() {
     QTest::addColumn<int>("kind"); // RateLimits::Kind
     QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("vary"); // what differs between the calls: "key", "address"
+    QTest::addColumn<QString>("vary");      // what differs between the calls: "key", "address"
     QTest::addColumn<QStringList>("peers"); // the addresses of the calls, in turn
     using K = RateLimits::Kind;
     const QStringList one{"192.0.2.1"};
-    QTest::newRow("requests by address")
-        << int(K::request) << "state" << "key" << one;
+    QTest::newRow("requests by address") << int(K::request) << "state"
+                                         << "key" << one;
     QTest::newRow("requests by IPv6 network")
-        << int(K::request) << "state" << "key"
-        << QStringList{"2001:db8:1:2::1", "2001:db8:1:2:ffff::9", "2001:db8:1:2::7"};
+        << int(K::request) << "state"
+        << "key" << QStringList{"2001:db8:1:2::1", "2001:db8:1:2:ffff::9", "2001:db8:1:2::7"};
     QTest::newRow("requests by IPv4 written as IPv6")
-        << int(K::request) << "state" << "key"
-        << QStringList{"192.0.2.1", "::ffff:192.0.2.1", "192.0.2.1"};
+        << int(K::request) << "state"
+        << "key" << QStringList{"192.0.2.1", "::ffff:192.0.2.1", "192.0.2.1"};
     QTest::newRow("requests by key")
-        << int(K::keyRequest) << "state" << "address" << QStringList{"192.0.2.1", "192.0.2.2",
-                                                                      "2001:db8::1"};
+        << int(K::keyRequest) << "state"
+        << "address" << QStringList{"192.0.2.1", "192.0.2.2", "2001:db8::1"};
     QTest::newRow("friend requests by key, unknown codes too")
-        << int(K::inviteByKey) << "invite" << "address"
-        << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"};
-    QTest::newRow("friend requests by address")
-        << int(K::inviteByAddress) << "invite" << "key" << one;
-    QTest::newRow("new accounts by address")
-        << int(K::newAccount) << "profile" << "key" << one;
+        << int(K::inviteByKey) << "invite"
+        << "address" << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"};
+    QTest::newRow("friend requests by address") << int(K::inviteByAddress) << "invite"
+                                                << "key" << one;
+    QTest::newRow("new accounts by address") << int(K::newAccount) << "profile"
+                                             << "key" << one;
     QTest::newRow("deliveries by key")
-        << int(K::delivery) << "deliver" << "address"
-        << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"};
+        << int(K::delivery) << "deliver"
+        << "address" << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"};
 }
 
 // Two calls pass, the third waits 30 s ("Retry-After"), and after them it passes; another
@@ -764,6 +814,9 @@ void TestServerHandler::rates() {
     case RateLimits::Kind::delivery:
         rules.delivery = rule;
         break;
+    case RateLimits::Kind::handshake: // the transport's (tst_server_https)
+        rules.handshake = rule;
+        break;
     }
     // People a, b and c are friends of d, made without limits; the calls are theirs (vary
     // "key") or d's.
@@ -781,11 +834,11 @@ void TestServerHandler::rates() {
     auto attempt = [&](int turn) {
         const char person = vary == "key" ? "abc"[turn] : 'd';
         w.now += 1ms;
-        ServiceRequest request = withKey(
-            routeRequest(operation, operation == "invite"    ? QString("KK-0000-0000-0000")
-                                    : operation == "deliver" ? recipient
-                                                             : RandomText::id().c_str()),
-            person);
+        ServiceRequest request =
+            withKey(routeRequest(operation, operation == "invite"    ? QString("KK-0000-0000-0000")
+                                            : operation == "deliver" ? recipient
+                                                                     : RandomText::id().c_str()),
+                    person);
         if (operation == "deliver") // a new delivery each time
             request.body = deliveryBody(QString::number(w.now.time_since_epoch().count()),
                                         recipient, recipeJson("Suppe"));

@@ -1,8 +1,12 @@
 #include "friends/friendsserver.h"
 #include "httpsservice.h"
 
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
 #include <QSslSocket>
 #include <QTest>
+#include <csignal>
 #include <thread>
 
 // The service's HTTPS transport with raw TLS clients: keep-alive, the limits it enforces
@@ -62,6 +66,63 @@ struct Client {
     QByteArray buffered;
 };
 
+// A service of its own for a test, with the lines it logged.
+struct RunningService {
+    explicit RunningService(ServiceSettings settings) {
+        service = std::make_unique<HttpsService>(settings, [this](const std::string& line) {
+            const QMutexLocker lock(&mutex);
+            logged.append(QString::fromStdString(line));
+        });
+        if (const auto started = service->start()) {
+            port = *started;
+            thread = std::thread([this] { service->run(); });
+        } else {
+            qWarning("%s", started.error().c_str());
+        }
+    }
+    ~RunningService() {
+        if (thread.joinable()) {
+            service->stop();
+            thread.join();
+        }
+    }
+    QStringList log() {
+        const QMutexLocker lock(&mutex);
+        return logged;
+    }
+    // The logged lines that contain `text`.
+    qsizetype count(const QString& text) { return log().filter(text).size(); }
+
+    std::unique_ptr<HttpsService> service;
+    std::thread thread;
+    quint16 port = 0;
+    QMutex mutex;
+    QStringList logged;
+};
+
+// Holds the processes of the test's PostgreSQL cluster (the postmaster and all its children,
+// the connection's backend too) stopped, as a database behind a network partition looks;
+// lets them go on when it ends, however the test ends.
+struct StoppedPostgres {
+    explicit StoppedPostgres(pid_t postmaster) {
+        pids.push_back(postmaster);
+        QFile children(QString("/proc/%1/task/%1/children").arg(postmaster));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (const pid_t pid = child.trimmed().toInt(); pid > 0)
+                    pids.push_back(pid);
+        for (const pid_t pid : pids)
+            ::kill(pid, SIGSTOP);
+    }
+    ~StoppedPostgres() { resume(); }
+    void resume() {
+        for (const pid_t pid : pids)
+            ::kill(pid, SIGCONT);
+        pids.clear();
+    }
+    std::vector<pid_t> pids;
+};
+
 QByteArray statusLine(const QByteArray& answer) {
     return answer.left(answer.indexOf("\r\n"));
 }
@@ -91,6 +152,11 @@ private Q_SLOTS:
     void sendsContinueForAcceptedBodies();
     void closesSlowAndIdleConnections();
     void limitsConnectionsPerAddress();
+    void refusesWithoutReadingTheBody_data();
+    void refusesWithoutReadingTheBody();
+    void limitsRatesBeforeTheBodyAndHandshakes();
+    void answersWhileTheDatabaseIsLocked();
+    void answersWhileTheDatabaseHangs();
 
 private:
     QTemporaryDir m_directory;
@@ -113,9 +179,8 @@ void TestServerHttps::initTestCase() {
     settings.headerDeadline = std::chrono::seconds(1);
     settings.idleDeadline = std::chrono::seconds(2);
     settings.rateLimited = false;
-    m_service = std::make_unique<HttpsService>(settings, [](const std::string& line) {
-        qWarning("%s", line.c_str());
-    });
+    m_service = std::make_unique<HttpsService>(
+        settings, [](const std::string& line) { qWarning("%s", line.c_str()); });
     const auto port = m_service->start();
     QVERIFY2(port.has_value(), port ? "" : port.error().c_str());
     m_port = *port;
@@ -152,10 +217,10 @@ void TestServerHttps::refusesBeforeTheHandler_data() {
     QTest::addColumn<QByteArray>("status");
 
     QTest::newRow("header over 8 KiB")
-        << "GET /v1/state HTTP/1.1\r\nHost: x\r\nX-Padding: " + QByteArray(9000, 'p') +
-               "\r\n\r\n"
+        << "GET /v1/state HTTP/1.1\r\nHost: x\r\nX-Padding: " + QByteArray(9000, 'p') + "\r\n\r\n"
         << QByteArray("HTTP/1.1 400 Bad Request");
-    QTest::newRow("no HTTP") << QByteArray("HELLO\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("no HTTP") << QByteArray("HELLO\r\n\r\n")
+                             << QByteArray("HTTP/1.1 400 Bad Request");
     // Refused on the declared length, before the body is sent.
     QTest::newRow("profile body over 4 KiB declared")
         << "POST /v1/profile HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
@@ -238,6 +303,179 @@ void TestServerHttps::limitsConnectionsPerAddress() {
             QTest::qWait(100);
     }
     QVERIFY(connected);
+}
+
+void TestServerHttps::refusesWithoutReadingTheBody_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("status");
+    const QByteArray length = "Content-Length: 600000\r\n";
+    QTest::newRow("no key") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\n" + length +
+                                   "Content-Type: application/json\r\n\r\n"
+                            << QByteArray("HTTP/1.1 401 Unauthorized");
+    QTest::newRow("unknown path") << "POST /v1/outbox HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                         key + "\r\nContent-Length: 3000\r\n" +
+                                         "Content-Type: application/json\r\n\r\n"
+                                  << QByteArray("HTTP/1.1 404 Not Found");
+    QTest::newRow("not JSON") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+                                     "\r\n" + length + "Content-Type: text/plain\r\n\r\n"
+                              << QByteArray("HTTP/1.1 415 Unsupported Media Type");
+}
+
+// A request refused on its header is answered before its body comes, and the connection
+// then ends: the body is never read.
+void TestServerHttps::refusesWithoutReadingTheBody() {
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, status);
+    Client client;
+    QVERIFY(client.connect(m_port, m_certificate));
+    client.send(header);
+    const QByteArray answer = client.answer();
+    QCOMPARE(statusLine(answer), status);
+    QVERIFY(answer.contains("Connection: close"));
+    QVERIFY(client.closedByService());
+}
+
+// A rate-limited request is answered 429 on its header, without its body; an address that
+// starts too many TLS handshakes is refused before the next one.
+void TestServerHttps::limitsRatesBeforeTheBodyAndHandshakes() {
+    ServiceSettings settings;
+    settings.port = 0;
+    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
+    settings.keyFile = m_directory.filePath("key.pem").toStdString();
+    settings.database = m_directory.filePath("rates.db").toStdString();
+    settings.threads = 1;
+    settings.rates.request = {1, std::chrono::seconds(60)};
+    settings.rates.handshake = {4, std::chrono::seconds(60)};
+    RunningService running(settings);
+    QVERIFY(running.port);
+
+    Client first;
+    QVERIFY(first.connect(running.port, m_certificate));
+    first.send(get("/v1/state"));
+    QCOMPARE(statusLine(first.answer()), "HTTP/1.1 200 OK");
+
+    Client limited;
+    QVERIFY(limited.connect(running.port, m_certificate));
+    limited.send("POST /v1/inbox HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+                 "\r\nContent-Type: application/json\r\nContent-Length: 600000\r\n\r\n");
+    const QByteArray answer = limited.answer();
+    QCOMPARE(statusLine(answer), "HTTP/1.1 429 Too Many Requests");
+    QVERIFY(answer.contains("Retry-After: "));
+    QVERIFY(limited.closedByService());
+
+    // Two handshakes taken; two more, then none.
+    std::vector<std::unique_ptr<Client>> more;
+    for (int i = 0; i < 2; ++i) {
+        more.push_back(std::make_unique<Client>());
+        QVERIFY(more.back()->connect(running.port, m_certificate));
+    }
+    Client refused;
+    QVERIFY(!refused.connect(running.port, m_certificate));
+}
+
+// Another process holds SQLite's write lock: a write is answered 503 once the lock wait ends,
+// and meanwhile the service answers what needs no database, on new connections too. The
+// outage is logged once, with its reason, and its end once.
+void TestServerHttps::answersWhileTheDatabaseIsLocked() {
+    ServiceSettings settings;
+    settings.port = 0;
+    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
+    settings.keyFile = m_directory.filePath("key.pem").toStdString();
+    settings.database = m_directory.filePath("locked.db").toStdString();
+    settings.threads = 1;
+    settings.rateLimited = false;
+    settings.databaseDeadline = std::chrono::seconds(8); // SQLite gives up first, after 2 s
+    RunningService running(settings);
+    QVERIFY(running.port);
+    // Another process takes the write lock and holds it until its input ends.
+    QProcess other;
+    other.start("/usr/bin/python3", {"-c",
+                                     "import sqlite3, sys\n"
+                                     "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "c.execute('BEGIN IMMEDIATE')\n"
+                                     "print('locked', flush=True)\n"
+                                     "sys.stdin.read()\n"
+                                     "c.execute('ROLLBACK')\n",
+                                     QString::fromStdString(settings.database)});
+    QVERIFY(other.waitForReadyRead(20000));
+    QCOMPARE(other.readLine().trimmed(), "locked");
+
+    Client waiting;
+    Client early;
+    QVERIFY(waiting.connect(running.port, m_certificate));
+    QVERIFY(early.connect(running.port, m_certificate));
+    waiting.send(post("/v1/profile", "{\"name\":\"Anna\"}"));
+    early.send("GET /v1/state HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(statusLine(early.answer()), "HTTP/1.1 401 Unauthorized");
+    Client late;
+    QVERIFY(late.connect(running.port, m_certificate));
+    late.send(get("/v1/nothing"));
+    QCOMPARE(statusLine(late.answer()), "HTTP/1.1 404 Not Found");
+    QCOMPARE(waiting.socket.bytesAvailable(), 0);
+    QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
+    for (int i = 0; i < 2; ++i) {
+        waiting.send(post("/v1/profile", "{\"name\":\"Anna\"}"));
+        QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
+    }
+
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(20000));
+    waiting.send(post("/v1/profile", "{\"name\":\"Anna\"}"));
+    QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 200 OK");
+    QCOMPARE(running.count("Die Datenbank ist gestört: database is locked."), 1);
+    QCOMPARE(running.count("Die Datenbank antwortet wieder"), 1);
+    QCOMPARE(running.count("3 Anfragen wurden mit 503 beantwortet"), 1);
+    QCOMPARE(running.log().size(), 2);
+}
+
+// PostgreSQL stopped, as a database behind a network partition looks: a request that needs
+// it is answered 503 within the database deadline, all else meanwhile at once; when the
+// database goes on, so does the service. (Beside a temporary cluster: scripts/with-postgres.)
+void TestServerHttps::answersWhileTheDatabaseHangs() {
+    const QByteArray address = qgetenv("KK_TEST_POSTGRES");
+    const pid_t postmaster = qEnvironmentVariableIntValue("KK_TEST_POSTGRES_PID");
+    if (address.isEmpty() || postmaster <= 0)
+        QSKIP("KK_TEST_POSTGRES names no database (scripts/with-postgres starts one)");
+    ServiceSettings settings;
+    settings.port = 0;
+    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
+    settings.keyFile = m_directory.filePath("key.pem").toStdString();
+    settings.database = address.toStdString();
+    settings.threads = 1;
+    settings.rateLimited = false;
+    RunningService running(settings);
+    QVERIFY(running.port);
+    Client waiting;
+    Client early;
+    QVERIFY(waiting.connect(running.port, m_certificate));
+    QVERIFY(early.connect(running.port, m_certificate));
+    waiting.send(get("/v1/state"));
+    QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 200 OK");
+    {
+        StoppedPostgres stopped(postmaster);
+        waiting.send(get("/v1/state"));
+        early.send("GET /v1/state HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(statusLine(early.answer()), "HTTP/1.1 401 Unauthorized");
+        Client late;
+        QVERIFY(late.connect(running.port, m_certificate));
+        late.send(get("/v1/nothing"));
+        QCOMPARE(statusLine(late.answer()), "HTTP/1.1 404 Not Found");
+        QCOMPARE(waiting.socket.bytesAvailable(), 0);
+        QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
+        waiting.send(get("/v1/state"));
+        QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
+    }
+    // Once it goes on, a new connection is made within a second or two.
+    QByteArray status;
+    for (int attempt = 0; attempt < 50 && status != "HTTP/1.1 200 OK"; ++attempt) {
+        if (attempt > 0)
+            QTest::qWait(200);
+        waiting.send(get("/v1/state"));
+        status = statusLine(waiting.answer());
+    }
+    QCOMPARE(status, "HTTP/1.1 200 OK");
+    QCOMPARE(running.count("Die Datenbank ist gestört: PostgreSQL: "), 1);
+    QCOMPARE(running.count("Die Datenbank antwortet wieder"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServerHttps)

@@ -102,8 +102,8 @@ void TestServerStore::init() {
         QVERIFY(m_database->execute("CREATE SCHEMA public"));
     }
     QVERIFY(Schema::prepare(*m_database));
-    m_store = std::make_unique<Store>(
-        *m_database, StoreOptions{3, [this] { return m_time += 1000; }});
+    m_store =
+        std::make_unique<Store>(*m_database, StoreOptions{3, [this] { return m_time += 1000; }});
 }
 
 void TestServerStore::cleanup() {
@@ -115,13 +115,29 @@ Account TestServerStore::make(const std::string& name) {
     return m_store->createAccount(BearerKey::digest(name), name).value();
 }
 
-// The tables are made once; a database of a newer layout is refused.
+// The tables are made once; an older layout is brought up to date, a newer one is refused.
 void TestServerStore::schema() {
     QVERIFY(Schema::prepare(*m_database));
     const auto versions = m_database->execute("SELECT version FROM schema_version");
     QVERIFY(versions);
     QCOMPARE(versions->rows.size(), std::size_t(1));
     QCOMPARE(versions->integer(0, 0), Schema::version);
+
+    // Layout 1 had no recipient of a delivery: its ids stay repeated for any recipient.
+    const Account anna = make("Anna");
+    const Account ben = make("Ben");
+    QCOMPARE(m_store->invite(anna, ben.code).value(), Invitation::sent);
+    QCOMPARE(m_store->invite(ben, anna.code).value(), Invitation::becameFriends);
+    QVERIFY(m_database->execute("ALTER TABLE deliveries DROP COLUMN recipient"));
+    QVERIFY(m_database->execute("INSERT INTO deliveries (sender, delivery, created) "
+                                "VALUES ($1, 'old', 1)",
+                                {anna.id}));
+    QVERIFY(m_database->execute("UPDATE schema_version SET version = 1"));
+    QVERIFY(Schema::prepare(*m_database));
+    QCOMPARE(m_database->execute("SELECT version FROM schema_version")->integer(0, 0),
+             Schema::version);
+    QCOMPARE(m_store->deliver(anna, ben.id, "old", "R", "{}").value(), Delivery::repeated);
+    QCOMPARE(m_store->deliver(anna, ben.id, "new", "R", "{}").value(), Delivery::delivered);
 
     QVERIFY(m_database->execute("UPDATE schema_version SET version = $1", {Schema::version + 1}));
     const auto refused = Schema::prepare(*m_database);
@@ -158,16 +174,14 @@ void TestServerStore::invitations_data() {
     QTest::addColumn<int>("outcome");   // of the last step
     QTest::addColumn<QStringList>("bensRequests");
     QTest::addColumn<QStringList>("annasFriends");
-    QTest::newRow("sent") << "ab" << int(Invitation::sent) << QStringList{"Anna"}
-                          << QStringList{};
+    QTest::newRow("sent") << "ab" << int(Invitation::sent) << QStringList{"Anna"} << QStringList{};
     QTest::newRow("sent twice") << "ab ab" << int(Invitation::sent) << QStringList{"Anna"}
                                 << QStringList{};
     QTest::newRow("asked back") << "ab ba" << int(Invitation::becameFriends) << QStringList{}
                                 << QStringList{"Ben"};
-    QTest::newRow("already friends") << "ab ba ab" << int(Invitation::alreadyFriends)
-                                     << QStringList{} << QStringList{"Ben"};
-    QTest::newRow("own code") << "aa" << int(Invitation::ownCode) << QStringList{}
-                              << QStringList{};
+    QTest::newRow("already friends")
+        << "ab ba ab" << int(Invitation::alreadyFriends) << QStringList{} << QStringList{"Ben"};
+    QTest::newRow("own code") << "aa" << int(Invitation::ownCode) << QStringList{} << QStringList{};
     QTest::newRow("unknown code") << "a?" << int(Invitation::unknownCode) << QStringList{}
                                   << QStringList{};
 }
@@ -189,8 +203,8 @@ void TestServerStore::invitations() {
     QCOMPARE(int(*last), outcome);
     QCOMPARE(names(snapshot(ben).requests), bensRequests);
     QCOMPARE(names(snapshot(anna).friends), annasFriends);
-    QCOMPARE(names(snapshot(ben).friends), annasFriends.isEmpty() ? QStringList{}
-                                                                  : QStringList{"Anna"});
+    QCOMPARE(names(snapshot(ben).friends),
+             annasFriends.isEmpty() ? QStringList{} : QStringList{"Anna"});
     QCOMPARE(names(snapshot(anna).requests), QStringList{});
 }
 
@@ -219,7 +233,8 @@ void TestServerStore::answers() {
     QVERIFY(RandomText::isId(request));
 
     const Account& who = by == "Ben" ? ben : by == "Anna" ? anna : cem;
-    QCOMPARE(accept ? m_store->accept(who, request).value() : m_store->decline(who, request).value(),
+    QCOMPARE(accept ? m_store->accept(who, request).value()
+                    : m_store->decline(who, request).value(),
              done);
     QCOMPARE(snapshot(ben).requests.size(), std::size_t(done ? 0 : 1));
     const bool friends = done && accept;
@@ -244,18 +259,22 @@ void TestServerStore::deliveries_data() {
     QTest::newRow("same id from another sender")
         << QStringList{"Ben>Anna:1", "Cem>Anna:1"} << int(D::delivered)
         << QStringList{"Ben:1", "Cem:1"};
-    QTest::newRow("to a stranger") << QStringList{"Dana>Anna:1"} << int(D::notFriend)
-                                   << QStringList{};
-    QTest::newRow("to oneself") << QStringList{"Anna>Anna:1"} << int(D::notFriend)
-                                << QStringList{};
-    QTest::newRow("inbox full")
-        << QStringList{"Ben>Anna:1", "Ben>Anna:2", "Cem>Anna:3", "Cem>Anna:4"}
-        << int(D::inboxFull) << QStringList{"Ben:1", "Ben:2", "Cem:3"};
+    QTest::newRow("to a stranger")
+        << QStringList{"Dana>Anna:1"} << int(D::notFriend) << QStringList{};
+    QTest::newRow("to oneself") << QStringList{"Anna>Anna:1"} << int(D::notFriend) << QStringList{};
+    QTest::newRow("inbox full") << QStringList{"Ben>Anna:1", "Ben>Anna:2", "Cem>Anna:3",
+                                               "Cem>Anna:4"}
+                                << int(D::inboxFull) << QStringList{"Ben:1", "Ben:2", "Cem:3"};
     QTest::newRow("repeated into a full inbox")
-        << QStringList{"Ben>Anna:1", "Ben>Anna:2", "Cem>Anna:3", "Ben>Anna:2"}
-        << int(D::repeated) << QStringList{"Ben:1", "Ben:2", "Cem:3"};
+        << QStringList{"Ben>Anna:1", "Ben>Anna:2", "Cem>Anna:3", "Ben>Anna:2"} << int(D::repeated)
+        << QStringList{"Ben:1", "Ben:2", "Cem:3"};
     QTest::newRow("refused id used later")
         << QStringList{"Cem>Ben:7", "Cem>Anna:7"} << int(D::delivered) << QStringList{"Cem:7"};
+    QTest::newRow("same id to another friend")
+        << QStringList{"Anna>Ben:1", "Anna>Cem:1"} << int(D::otherRecipient) << QStringList{};
+    QTest::newRow("same id to the first friend again")
+        << QStringList{"Anna>Ben:1", "Anna>Cem:1", "Anna>Ben:1"} << int(D::repeated)
+        << QStringList{};
 }
 
 // Deliveries go to friends only, once per sender and delivery id, up to the inbox capacity
@@ -282,6 +301,9 @@ void TestServerStore::deliveries() {
     }
     QCOMPARE(int(*last), outcome);
     QCOMPARE(names(snapshot(people["Anna"]).inbox), annasInbox);
+    // Nothing reached anyone else with an id that was taken.
+    if (outcome == int(Delivery::otherRecipient))
+        QCOMPARE(snapshot(people["Cem"]).inbox.size(), std::size_t(0));
 }
 
 // A recipe is read and removed by its recipient only.
@@ -319,8 +341,7 @@ void TestServerStore::order() {
     QCOMPARE(names(snapshot(anna).friends), (QStringList{"Hugo", "Ida", "Cem"}));
     QCOMPARE(names(snapshot(anna).requests), QStringList{"Bea"});
     for (const std::size_t i : {3, 0, 2})
-        QCOMPARE(m_store->deliver(others[i], anna.id, "d", "R", "{}").value(),
-                 Delivery::delivered);
+        QCOMPARE(m_store->deliver(others[i], anna.id, "d", "R", "{}").value(), Delivery::delivered);
     QCOMPARE(names(snapshot(anna).inbox), (QStringList{"Cem:R", "Ida:R", "Hugo:R"}));
     QCOMPARE(print(snapshot(anna).me.code), print(anna.code));
 }
