@@ -81,7 +81,7 @@ Item {
             close()
             root.chosen(file)
         }
-        function enter(folderUrl) {
+        function openFolder(folderUrl) {
             current = folderUrl
             picked = ""
         }
@@ -95,6 +95,7 @@ Item {
         modal: true
         focus: true
         padding: 0
+        spacing: 0
         closePolicy: Popup.CloseOnEscape
 
         background: Rectangle {
@@ -190,7 +191,7 @@ Item {
                     Accessible.name: "Übergeordneter Ordner"
                     ToolTip.text: Accessible.name
                     ToolTip.visible: hovered
-                    onClicked: own.enter(folderModel.parentFolder)
+                    onClicked: own.openFolder(folderModel.parentFolder)
                 }
                 Label {
                     objectName: "folderLabel"
@@ -269,7 +270,7 @@ Item {
                     Accessible.name: fileName
                     onClicked: {
                         if (fileIsDir) {
-                            own.enter(fileUrl)
+                            own.openFolder(fileUrl)
                         } else if (root.saving) {
                             nameField.text = fileName
                         } else if (own.picked === fileUrl) {

@@ -4,30 +4,32 @@ import QtQuick.Controls.Material
 import Kostkladde
 
 // The short confirmation over the current screen ("Profil gespeichert."): the newest text of
-// Notices, shown for five seconds (a tap hides it sooner) and announced to screen readers as
-// an alert.
-Control {
+// Notices, shown for five seconds and announced to screen readers as an alert. It takes no
+// input: taps reach the screen below.
+Rectangle {
     id: root
     objectName: "notice"
 
     visible: Notices.text.length > 0
-    padding: 12
-    horizontalPadding: 16
+    implicitWidth: label.implicitWidth + 32
+    implicitHeight: label.implicitHeight + 24
+    radius: 8
+    color: KostkladdeColors.accent
 
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: Notices.text
-
-    background: Rectangle {
-        radius: 8
-        color: KostkladdeColors.accent
-    }
-
-    contentItem: Label {
+    Label {
+        id: label
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
         text: Notices.text
         wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
         color: KostkladdeColors.todayText
         Accessible.ignored: true
+        KkLabelRole {
+            role: Accessible.AlertMessage
+        }
     }
 
     Timer {
@@ -41,8 +43,5 @@ Control {
             if (Notices.text.length > 0)
                 timer.restart()
         }
-    }
-    TapHandler {
-        onTapped: Notices.clear()
     }
 }
