@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Kostkladde
 
 // The short confirmation over the current screen ("Profil gespeichert."): the newest text of
-// Notices, shown for five seconds and announced to screen readers as an alert. It takes no
+// Notices, shown for six seconds and announced to screen readers as an alert. It takes no
 // input: taps reach the screen below.
 Rectangle {
     id: root
@@ -34,7 +34,7 @@ Rectangle {
 
     Timer {
         id: timer
-        interval: 5000
+        interval: 6000
         onTriggered: Notices.clear()
     }
     Connections {
