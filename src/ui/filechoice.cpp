@@ -103,6 +103,10 @@ QUrl FileChooser::typedFile(const QUrl& folder, const QString& name, const QStri
     return QUrl::fromLocalFile(file);
 }
 
+bool FileChooser::exists(const QUrl& file) {
+    return file.isLocalFile() && QFileInfo::exists(file.toLocalFile());
+}
+
 QString FileChooser::sizeText(qint64 bytes) {
     if (bytes < 1000)
         return number(double(bytes), 0) + QStringLiteral(" Byte");

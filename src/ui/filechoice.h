@@ -50,6 +50,8 @@ public:
     // name does not end in it. An empty URL for an empty name.
     Q_INVOKABLE static QUrl typedFile(const QUrl& folder, const QString& name,
                                       const QString& suffix);
+    // Whether a file (or anything else) is at the local `file`.
+    Q_INVOKABLE static bool exists(const QUrl& file);
     // "12,5 kB" for a file's size in bytes.
     Q_INVOKABLE static QString sizeText(qint64 bytes);
     // "05.03.2024, 12:00" for a file's time.

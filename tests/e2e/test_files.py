@@ -61,6 +61,23 @@ class Files(kkdrive.AppTestCase):
             self.notice(app, "Sicherung gespeichert.")
         self.assertEqual(app.all("Kostkladde", "dialog"), [])
 
+        # A name that is taken is replaced only when the user says so.
+        app.click(app.scroll_to("Daten sichern", "push button"))
+        dialog = app.find("Daten sichern", "dialog")
+        app.type_into(app.find("Dateiname", "text", within=dialog), "zweite")
+        app.click(app.find("Speichern", "push button", within=dialog))
+        question = app.find("Datei ersetzen?", "dialog")
+        app.click(app.find("Abbrechen", "push button", within=question))
+        app.wait_gone("Datei ersetzen?", "dialog")
+        app.click(app.find("Speichern", "push button", within=dialog))
+        question = app.find("Datei ersetzen?", "dialog")
+        os.remove(os.path.join(documents, "zweite.json"))
+        app.click(app.find("Ersetzen", "push button", within=question))
+        app.wait_gone("Daten sichern", "dialog")
+        app.wait_until(lambda: os.path.exists(os.path.join(documents, "zweite.json")),
+                       "the replaced backup")
+        self.notice(app, "Sicherung gespeichert.")
+
         # Saving the profile is confirmed where the user looks, not only below the button.
         app.click(app.scroll_to("Profil speichern", "push button"))
         self.notice(app, "Profil gespeichert.")

@@ -76,8 +76,16 @@ Item {
         function accept() {
             if (!canAccept)
                 return
+            // A name that is taken is replaced only when the user says so.
+            if (root.saving && FileChooser.exists(typed)) {
+                replaceQuestion.file = typed
+                replaceQuestion.open()
+                return
+            }
+            finish(root.saving ? typed : picked)
+        }
+        function finish(file) {
             done = true
-            const file = root.saving ? typed : picked
             close()
             root.chosen(file)
         }
@@ -119,6 +127,15 @@ Item {
         onClosed: {
             if (!done)
                 root.cancelled()
+        }
+
+        KkConfirmationDialog {
+            id: replaceQuestion
+            property url file
+            title: "Datei ersetzen?"
+            message: "Es gibt schon eine Datei mit diesem Namen. Ersetzen überschreibt sie."
+            actionText: "Ersetzen"
+            onAccepted: own.finish(file)
         }
 
         // The title bar: cancel, the title, confirm.
