@@ -69,7 +69,13 @@ class Files(kkdrive.AppTestCase):
         question = app.find("Datei ersetzen?", "dialog")
         app.click(app.find("Abbrechen", "push button", within=question))
         app.wait_gone("Datei ersetzen?", "dialog")
-        app.click(app.find("Speichern", "push button", within=dialog))
+        # A tap while the question still fades out does not reach the button: tap until asked.
+        def asked_again():
+            if app.all("Datei ersetzen?", "dialog"):
+                return True
+            app.click(app.find("Speichern", "push button", within=dialog))
+            return False
+        app.wait_until(asked_again, "the question once more")
         question = app.find("Datei ersetzen?", "dialog")
         os.remove(os.path.join(documents, "zweite.json"))
         app.click(app.find("Ersetzen", "push button", within=question))
