@@ -1,7 +1,8 @@
 // Renders the app offscreen into a PNG for visual review:
 //   screenshot <out.png> [--dark|--light] [--size 400x860] [--tab N] [--now 2024-03-05T12:00]
 //              [--diary file.json]
-//              [--sheet add-meal|add-product|scanner|repeat|shopping|recipe-editor]
+//              [--sheet add-meal|add-product|scanner|repeat|shopping|recipe-editor|backup|
+//              restore]
 //              [--recipe N] [--push weight]
 //              [--friends https://… --friends-certificate cert.pem [--friends-register NAME]]
 // Without --diary the app shows its sample data; with it, a copy of that diary file. --sheet
@@ -10,11 +11,14 @@
 // shopping list (shopping); recipe-editor opens the recipe editor on the recipes tab.
 // --recipe shows the Nth recipe (from 0) on the recipes tab; with recipe-editor, edits it.
 // --push weight opens the weight log on the profile tab, on top of the tab's first page.
+// --notice TEXT shows TEXT as a notice over the screen.
+// --sheet backup and restore open the file dialog of "Daten sichern" or "Daten laden".
 // --friends connects the friends screens to the service at that address, trusting the given
 // certificate; --friends-register first sets up a friends profile with that name.
 
 #include "clock.h"
 #include "diary.h"
+#include "filechoice.h"
 #include "friendssession.h"
 #include "labelreader.h"
 #include "mainwindow.h"
@@ -66,11 +70,14 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("diary"), QStringLiteral("Diary file to show"), QStringLiteral("file")});
     parser.addOption(
         {QStringLiteral("sheet"), QStringLiteral("Sheet to open"),
-         QStringLiteral("add-meal|add-product|scanner|repeat|shopping|recipe-editor")});
+         QStringLiteral(
+             "add-meal|add-product|scanner|repeat|shopping|recipe-editor|backup|restore")});
     parser.addOption({QStringLiteral("recipe"), QStringLiteral("Recipe to show (recipes tab)"),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("push"), QStringLiteral("Page to open on the profile tab"),
                       QStringLiteral("weight")});
+    parser.addOption({QStringLiteral("notice"), QStringLiteral("A notice to show over the screen"),
+                      QStringLiteral("text")});
     parser.addOption({QStringLiteral("friends"), QStringLiteral("Friends service address"),
                       QStringLiteral("url")});
     parser.addOption({QStringLiteral("friends-certificate"),
@@ -121,8 +128,9 @@ int main(int argc, char* argv[]) {
         tabBar->setProperty("currentIndex", parser.value(QStringLiteral("tab")).toInt());
 
     const QString sheet = parser.value(QStringLiteral("sheet"));
+    const bool fileDialog = sheet == QStringLiteral("backup") || sheet == QStringLiteral("restore");
     if (QObject* day = window->findChild<QObject*>(QStringLiteral("dayScreen"));
-        day && !sheet.isEmpty()) {
+        day && !sheet.isEmpty() && !fileDialog) {
         if (sheet == QStringLiteral("scanner")) {
             day->setProperty("showingScanner", true);
         } else if (sheet == QStringLiteral("repeat")) {
@@ -162,6 +170,20 @@ int main(int argc, char* argv[]) {
                     screen->setProperty("creating", true);
             }
         }
+    }
+
+    if (parser.isSet(QStringLiteral("notice")))
+        if (auto* notices =
+                engine.singletonInstance<Notices*>(qmlTypeId("Kostkladde", 1, 0, "Notices")))
+            notices->show(parser.value(QStringLiteral("notice")));
+
+    // The file dialogs of the profile tab: saving a backup, loading one.
+    if (fileDialog) {
+        if (QObject* tabBar = window->findChild<QObject*>(QStringLiteral("tabBar")))
+            tabBar->setProperty("currentIndex", 3);
+        if (QObject* profile = window->findChild<QObject*>(QStringLiteral("profileScreen")))
+            profile->setProperty(sheet == QStringLiteral("backup") ? "exporting" : "importing",
+                                 true);
     }
 
     // The profile tab: a page pushed onto its stack, whatever the tab's first page is.

@@ -50,6 +50,20 @@ std::optional<std::string> commandLineAnswer(int argc, char* argv[]) {
     return std::nullopt;
 }
 
+// File dialogs are the desktop's own where the session has an XDG desktop portal: Qt's portal
+// theme hands them to it (it takes the palette, fonts and icons from the theme Qt would choose
+// otherwise). Asked for here, before Qt starts, unless the user named a theme of their own;
+// the dialogs check whether the portal really offers a file chooser (FileChooser).
+void askForPortalDialogs(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        return;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("-platformtheme") ||
+            std::string_view(argv[i]).starts_with("--platformtheme"))
+            return;
+    qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -63,6 +77,7 @@ int main(int argc, char* argv[]) {
     // must be set before other threads read it: both happen here, before any other thread
     // starts, or the window draws but never receives input.
     CameraAccess::chooseBackend();
+    askForPortalDialogs(argc, argv);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kostkladde"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KK_VERSION));

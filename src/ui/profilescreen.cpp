@@ -3,6 +3,7 @@
 #include "diarydocument.h"
 #include "enums.h"
 #include "estimate.h"
+#include "filechoice.h"
 #include "follow.h"
 #include "numbers.h"
 #include "storage.h"
@@ -221,6 +222,8 @@ bool ProfileScreen::save() {
         m_notice = QStringLiteral("Profil gespeichert.");
         Q_EMIT noticeChanged();
     }
+    // The line under the button may be out of sight: the same words over the screen.
+    Q_EMIT confirmed(m_notice);
     return true;
 }
 
@@ -233,11 +236,8 @@ bool ProfileScreen::adoptGoal() {
 }
 
 QUrl ProfileScreen::backupFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    // A fresh account may have no documents folder yet; the dialogs can only show one that
-    // exists.
-    QDir().mkpath(folder);
-    return QUrl::fromLocalFile(folder);
+    // A fresh account may have no documents folder: then the home folder, which exists.
+    return QUrl::fromLocalFile(FileChoice::proposedFolder());
 }
 
 QUrl ProfileScreen::proposedBackupFile() const {
@@ -253,8 +253,10 @@ bool ProfileScreen::exportTo(const QUrl& file) {
     setExporting(false);
     if (!m_diary)
         return false;
-    // The desktop's save dialog hands over local files only; anything else cannot be written.
-    if (!file.isLocalFile()) {
+    // Any path on this device: a typed name within the proposed folder, ".json" added.
+    const std::optional<QString> path =
+        FileChoice::jsonSavePath(file, backupFolder().toLocalFile(), QDir::homePath());
+    if (!path) {
         m_diary->setError(QStringLiteral("Die Datei konnte nicht gespeichert werden: Sie liegt "
                                          "nicht auf diesem Gerät."));
         return false;
@@ -262,10 +264,11 @@ bool ProfileScreen::exportTo(const QUrl& file) {
     // Not guarded by the unreadable state: the backup holds whatever the store holds.
     const QByteArray bytes = DiaryDocument{m_diary->data()}.write();
     Storage storage;
-    if (const auto written = storage.writeAtomically(file.toLocalFile(), bytes); !written) {
+    if (const auto written = storage.writeAtomically(*path, bytes); !written) {
         m_diary->setError(written.error().message);
         return false;
     }
+    Q_EMIT confirmed(QStringLiteral("Sicherung gespeichert."));
     return true;
 }
 
@@ -273,12 +276,14 @@ bool ProfileScreen::importFrom(const QUrl& file) {
     setImporting(false);
     if (!m_diary)
         return false;
-    if (!file.isLocalFile()) {
+    const std::optional<QString> path =
+        FileChoice::localPath(file, backupFolder().toLocalFile(), QDir::homePath());
+    if (!path) {
         m_diary->setError(QStringLiteral("Die Datei konnte nicht gelesen werden: Sie liegt "
                                          "nicht auf diesem Gerät."));
         return false;
     }
-    std::expected<Backup, AppError> backup = m_diary->importFile(file.toLocalFile());
+    std::expected<Backup, AppError> backup = m_diary->importFile(*path);
     if (!backup) {
         m_diary->setError(backup.error().message);
         return false;
@@ -292,10 +297,12 @@ void ProfileScreen::confirmReplace() {
     if (!m_pending || !m_diary)
         return;
     // A failed write has set the store's error; the copy then shows the old profile again.
-    (void)m_diary->replace(*m_pending);
+    const bool replaced = bool(m_diary->replace(*m_pending));
     m_pending.reset();
     Q_EMIT pendingChanged();
     reload();
+    if (replaced)
+        Q_EMIT confirmed(QStringLiteral("Sicherung geladen."));
 }
 
 void ProfileScreen::cancelReplace() {

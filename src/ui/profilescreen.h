@@ -137,7 +137,7 @@ public:
     // Writes the suggested goal into the goal field ("2150") and saves.
     Q_INVOKABLE bool adoptGoal();
 
-    // Where the file dialogs start: the user's documents folder, created when missing.
+    // Where the file dialogs start: the documents folder when it exists, else the home folder.
     Q_INVOKABLE static QUrl backupFolder();
     // Where the save dialog proposes the backup: "Kostkladde-<today>.json" in that folder,
     // today by the clock; nothing without a clock.
@@ -160,6 +160,9 @@ Q_SIGNALS:
     void noticeChanged();
     void flagsChanged();
     void pendingChanged();
+    // A success to show over the screen: "Profil gespeichert.", "Sicherung gespeichert.",
+    // "Sicherung geladen.".
+    void confirmed(const QString& text);
 
 private:
     void setField(QString Profile::*field, const QString& text);

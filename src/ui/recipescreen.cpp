@@ -1,5 +1,6 @@
 #include "recipescreen.h"
 
+#include "filechoice.h"
 #include "follow.h"
 #include "friendssession.h"
 #include "numbers.h"
@@ -152,14 +153,17 @@ bool RecipeScreen::remove() {
 }
 
 QUrl RecipeScreen::proposedShareFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QDir(folder).filePath(SharedRecipe::fileName.toString()));
+    return QUrl::fromLocalFile(
+        QDir(FileChoice::proposedFolder()).filePath(SharedRecipe::fileName.toString()));
 }
 
 bool RecipeScreen::shareTo(const QUrl& file) {
     if (!m_diary || !m_recipe)
         return false;
-    if (!file.isLocalFile()) {
+    // Any path on this device: a typed name within the proposed folder, ".json" added.
+    const std::optional<QString> path =
+        FileChoice::jsonSavePath(file, FileChoice::proposedFolder(), QDir::homePath());
+    if (!path) {
         m_diary->setError(QStringLiteral("Die Datei konnte nicht gespeichert werden: Sie liegt "
                                          "nicht auf diesem Gerät."));
         return false;
@@ -170,9 +174,10 @@ bool RecipeScreen::shareTo(const QUrl& file) {
         return false;
     }
     Storage storage;
-    if (const auto written = storage.writeAtomically(file.toLocalFile(), *bytes); !written) {
+    if (const auto written = storage.writeAtomically(*path, *bytes); !written) {
         m_diary->setError(written.error().message);
         return false;
     }
+    Q_EMIT confirmed(QStringLiteral("Rezeptdatei gespeichert."));
     return true;
 }

@@ -89,13 +89,15 @@ public:
     // closes; on failure the store's error says why.
     Q_INVOKABLE bool remove();
     // Where the save dialog proposes the recipe file: "Kostkladde-Rezept.json" in the user's
-    // documents folder.
+    // documents folder, or the home folder when there is none.
     Q_INVOKABLE static QUrl proposedShareFile();
     // Writes the recipe as a recipe file to `file`, whole and durably; the store's error says
     // why when that fails.
     Q_INVOKABLE bool shareTo(const QUrl& file);
 
 Q_SIGNALS:
+    // The recipe file was written: "Rezeptdatei gespeichert." to show over the screen.
+    void confirmed(const QString& text);
     void diaryChanged();
     void recipeIdChanged();
     void dateChanged();

@@ -1,8 +1,11 @@
 #include "recipesscreen.h"
 
+#include "filechoice.h"
 #include "follow.h"
 #include "numbers.h"
 #include "sharedrecipe.h"
+
+#include <QDir>
 
 RecipesScreen::RecipesScreen(QObject* parent)
     : QObject(parent), m_recipes(new RecipeListModel(this)) {
@@ -106,13 +109,15 @@ bool RecipesScreen::importFile(const QUrl& file) {
     setImporting(false);
     if (!m_diary)
         return false;
-    // The desktop's file picker hands over local files only; anything else cannot be opened.
-    if (!file.isLocalFile()) {
+    // Any path on this device; a bare one lies within the folder the picker proposes.
+    const std::optional<QString> path =
+        FileChoice::localPath(file, FileChoice::proposedFolder(), QDir::homePath());
+    if (!path) {
         m_diary->setError(QStringLiteral("Die Datei konnte nicht gelesen werden: Sie liegt "
                                          "nicht auf diesem Gerät."));
         return false;
     }
-    const std::expected<Recipe, AppError> recipe = SharedRecipe::read(file.toLocalFile());
+    const std::expected<Recipe, AppError> recipe = SharedRecipe::read(*path);
     if (!recipe) {
         m_diary->setError(recipe.error().message);
         return false;

@@ -94,6 +94,9 @@ QCoro::Task<> SendRecipeScreen::sending(QPointer<FriendsSession> session, Recipe
     QCoro::Task<bool> delivering =
         session->send(std::move(recipe), std::move(person), std::move(id));
     const bool delivered = co_await delivering;
-    if (self && delivered)
-        Q_EMIT self->sent();
+    if (!self || !delivered)
+        co_return;
+    if (session && session->notice())
+        Q_EMIT self->confirmed(*session->notice());
+    Q_EMIT self->sent();
 }

@@ -67,6 +67,9 @@ Q_SIGNALS:
     void noticeChanged();
     // The recipe was delivered: the sheet closes.
     void sent();
+    // The delivery's confirmation, "Rezept an Jana verschickt.", to show over the screen: the
+    // sheet closes and the friends list clears the session's notice at its next refresh.
+    void confirmed(const QString& text);
 
 private:
     void sessionStateChanged();

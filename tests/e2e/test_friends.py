@@ -142,6 +142,8 @@ class Friends(kkdrive.AppTestCase):
                 app.click(buttons[0])
             return False
         app.wait_until(send, "the send sheet to close after sending")
+        # The confirmation outlives the sheet: a notice over the recipe.
+        app.find("Rezept an Ben verschickt.", "alert")
         inbox = ben.state()["inbox"]
         self.assertEqual([(i["sender"], i["name"]) for i in inbox], [("Anna", "Rote Linsensuppe")])
         app.press("Zurück")

@@ -65,7 +65,8 @@ class Profile(kkdrive.AppTestCase):
         dialog = app.find("Daten sichern", "dialog")
         app.click(app.find("Speichern", "push button", within=dialog))
         app.wait_gone("Daten sichern", "dialog")
-        backup = os.path.join(app.home, "Documents", "Kostkladde-2024-03-05.json")
+        # Without a documents folder the dialog proposes the home folder.
+        backup = os.path.join(app.home, "Kostkladde-2024-03-05.json")
         app.wait_until(lambda: os.path.exists(backup), "the backup file")
         with open(backup, "rb") as stream:
             saved = json.load(stream)

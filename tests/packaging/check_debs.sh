@@ -43,7 +43,8 @@ depends_on() {
 has_files "${apps[0]}"
 depends_on "${apps[0]}" libc6 libqt6core6 libqt6gui6 libqt6quick6 libqt6multimedia6 \
     libtesseract5 libzxing2 qml6-module-qtquick-controls qml6-module-qtquick-dialogs \
-    qml6-module-qtmultimedia tesseract-ocr-deu tesseract-ocr-eng
+    qml6-module-qtmultimedia tesseract-ocr-deu tesseract-ocr-eng libqt6dbus6 \
+    qt6-xdgdesktopportal-platformtheme
 
 has_files "${services[0]}"
 depends_on "${services[0]}" libc6 libssl3 libsqlite3-0 libpq5 libqt6core6

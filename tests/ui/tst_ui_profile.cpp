@@ -1,8 +1,11 @@
 #include "diarydocument.h"
+#include "filechoice.h"
 #include "profilescreen.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,9 +100,11 @@ struct Fixture {
 };
 
 QString field(const Profile& profile, const QByteArray& name) {
-    const QHash<QByteArray, QString Profile::*> fields{
-        {"name", &Profile::name}, {"height", &Profile::height}, {"weight", &Profile::weight},
-        {"age", &Profile::age},   {"goal", &Profile::goal}};
+    const QHash<QByteArray, QString Profile::*> fields{{"name", &Profile::name},
+                                                       {"height", &Profile::height},
+                                                       {"weight", &Profile::weight},
+                                                       {"age", &Profile::age},
+                                                       {"goal", &Profile::goal}};
     return profile.*fields.value(name);
 }
 
@@ -129,8 +134,8 @@ private Q_SLOTS:
         QTest::newRow("name 40 emoji") << QByteArray("name") << family << true << family;
         QTest::newRow("name 41 emoji")
             << QByteArray("name") << family + QString::fromUtf8("👍🏽") << false << "";
-        QTest::newRow("name trimmed")
-            << QByteArray("name") << "  " + forty + " \n" << true << forty;
+        QTest::newRow("name trimmed") << QByteArray("name") << "  " + forty + " \n"
+                                      << true << forty;
         QTest::newRow("name empty") << QByteArray("name") << "" << true << "";
 
         QTest::newRow("height 40") << QByteArray("height") << "40" << true << "40";
@@ -138,8 +143,7 @@ private Q_SLOTS:
         QTest::newRow("height 39,9") << QByteArray("height") << "39,9" << false << "";
         QTest::newRow("height 260,1") << QByteArray("height") << "260,1" << false << "";
         QTest::newRow("height 180,5") << QByteArray("height") << "180,5" << true << "180.5";
-        QTest::newRow("height blanks around")
-            << QByteArray("height") << " 180 " << true << " 180 ";
+        QTest::newRow("height blanks around") << QByteArray("height") << " 180 " << true << " 180 ";
         QTest::newRow("height word") << QByteArray("height") << "groß" << false << "";
         QTest::newRow("height empty") << QByteArray("height") << "" << true << "";
         QTest::newRow("height space") << QByteArray("height") << " " << false << "";
@@ -247,11 +251,16 @@ private Q_SLOTS:
     void estimate_data() {
         QTest::addColumn<QString>("weightGoal");
         QTest::addColumn<QString>("suggestion");
-        QTest::newRow("maintain") << "maintain" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("other") << "halten" << "";
-        QTest::newRow("lose") << "lose" << "ca. 1.850 kcal";
-        QTest::newRow("gain") << "gain" << "ca. 2.450 kcal";
+        QTest::newRow("maintain") << "maintain"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("other") << "halten"
+                               << "";
+        QTest::newRow("lose") << "lose"
+                              << "ca. 1.850 kcal";
+        QTest::newRow("gain") << "gain"
+                              << "ca. 2.450 kcal";
     }
     void estimate() {
         QFETCH(QString, weightGoal);
@@ -324,8 +333,8 @@ private Q_SLOTS:
         Fixture f(person(), QList<Measurement>{{"2024-03-01", 71.2}});
         QCOMPARE(f.screen.proposedBackupFile(),
                  QUrl::fromLocalFile(
-                     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                         .filePath("Kostkladde-2024-03-05.json")));
+                     QDir(FileChoice::proposedFolder()).filePath("Kostkladde-2024-03-05.json")));
+        QVERIFY(QFileInfo(FileChoice::proposedFolder()).isDir());
 
         f.screen.setExporting(true);
         const QString path = f.root.filePath("Kostkladde-2024-03-05.json");
@@ -335,6 +344,18 @@ private Q_SLOTS:
         const std::expected<Backup, AppError> read = f.diary->importFile(path);
         QVERIFY(read);
         QCOMPARE(*read, f.diary->data());
+    }
+
+    // A name of one's own without ".json" gets it; the confirmation follows the write.
+    void exportUnderOwnName() {
+        Fixture f;
+        QSignalSpy confirmed(&f.screen, &ProfileScreen::confirmed);
+        QVERIFY(f.screen.exportTo(QUrl::fromLocalFile(f.root.filePath("Meine Sicherung"))));
+        QVERIFY(QFile::exists(f.root.filePath("Meine Sicherung.json")));
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(confirmed.first().first().toString(), "Sicherung gespeichert.");
+        QVERIFY(f.screen.exportTo(QUrl::fromLocalFile(f.root.filePath("b.JSON"))));
+        QVERIFY(QFile::exists(f.root.filePath("b.JSON")));
     }
 
     void exportFailures() {

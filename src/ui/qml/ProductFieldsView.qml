@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kostkladde
 
@@ -285,13 +284,13 @@ Column {
         }
     }
 
-    FileDialog {
+    KkFileDialog {
         id: photoDialog
         objectName: "photoDialog"
         title: "Foto auswählen"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Bilder (*.jpg *.jpeg *.png *.heic *.heif *.JPG *.JPEG *.PNG *.HEIC)"]
-        onAccepted: root.fields.readLabelFile(selectedFile)
+        nameFilters: ["*.jpg", "*.jpeg", "*.png", "*.heic", "*.heif"]
+        filterName: "Bilder"
+        onChosen: (file) => root.fields.readLabelFile(file)
     }
 
     // The photo camera over the whole screen; a taken photo is read, a cancelled one is not.

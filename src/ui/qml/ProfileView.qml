@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kostkladde
 
@@ -22,6 +21,7 @@ Page {
         objectName: "profileScreen"
         diary: page.diary
         clock: page.clock
+        onConfirmed: (text) => Notices.show(text)
     }
 
     // Coming back from the weight screen refills the form; coming back from a choice list
@@ -308,45 +308,42 @@ Page {
     }
 
     // Saving a backup on the desktop: the whole data set goes where the user chooses.
-    FileDialog {
+    KkFileDialog {
         id: exportDialog
         objectName: "exportDialog"
         title: "Daten sichern"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON-Dateien (*.json)"]
-        defaultSuffix: "json"
-        acceptLabel: "Speichern"
+        saving: true
         readonly property bool wanted: profileScreen.exporting
         onWantedChanged: {
             if (wanted) {
-                exportDialog.selectedFile = profileScreen.proposedBackupFile()
+                const proposed = profileScreen.proposedBackupFile().toString()
+                exportDialog.folder = profileScreen.backupFolder()
+                exportDialog.fileName = decodeURIComponent(proposed.substring(proposed.lastIndexOf("/") + 1))
                 open()
             } else {
                 close()
             }
         }
-        onAccepted: profileScreen.exportTo(selectedFile)
-        onRejected: profileScreen.exporting = false
+        onChosen: (file) => profileScreen.exportTo(file)
+        onCancelled: profileScreen.exporting = false
     }
 
     // Restoring: the dialog starts where backups are saved.
-    FileDialog {
+    KkFileDialog {
         id: importDialog
         objectName: "importDialog"
         title: "Daten laden"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON-Dateien (*.json)"]
         readonly property bool wanted: profileScreen.importing
         onWantedChanged: {
             if (wanted) {
-                importDialog.currentFolder = profileScreen.backupFolder()
+                importDialog.folder = profileScreen.backupFolder()
                 open()
             } else {
                 close()
             }
         }
-        onAccepted: profileScreen.importFrom(selectedFile)
-        onRejected: profileScreen.importing = false
+        onChosen: (file) => profileScreen.importFrom(file)
+        onCancelled: profileScreen.importing = false
     }
 
     KkConfirmationDialog {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kostkladde
 
@@ -130,7 +129,10 @@ Page {
                     icon.color: KostkladdeColors.accent
                     Accessible.name: text
                     onClicked: {
-                        shareDialog.selectedFile = detailScreen.proposedShareFile()
+                        const proposed = detailScreen.proposedShareFile().toString()
+                        const slash = proposed.lastIndexOf("/")
+                        shareDialog.folder = proposed.substring(0, slash)
+                        shareDialog.fileName = decodeURIComponent(proposed.substring(slash + 1))
                         shareDialog.open()
                     }
                 }
@@ -275,13 +277,15 @@ Page {
     }
 
     // Sharing on the desktop: the recipe file is saved where the user chooses.
-    FileDialog {
+    KkFileDialog {
         id: shareDialog
         objectName: "shareDialog"
         title: detailScreen.title
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON-Dateien (*.json)"]
-        defaultSuffix: "json"
-        onAccepted: detailScreen.shareTo(selectedFile)
+        saving: true
+        onChosen: (file) => detailScreen.shareTo(file)
+    }
+    Connections {
+        target: detailScreen
+        function onConfirmed(text) { Notices.show(text) }
     }
 }

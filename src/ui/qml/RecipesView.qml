@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kostkladde
 
@@ -186,15 +185,13 @@ Page {
         onReset: listScreen.creating = false
     }
 
-    FileDialog {
+    KkFileDialog {
         objectName: "importDialog"
         title: "Rezept importieren"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON-Dateien (*.json)"]
         readonly property bool wanted: listScreen.importing
         onWantedChanged: wanted ? open() : close()
-        onAccepted: listScreen.importFile(selectedFile)
-        onRejected: listScreen.importing = false
+        onChosen: (file) => listScreen.importFile(file)
+        onCancelled: listScreen.importing = false
     }
 
     KkAlert {

@@ -131,6 +131,14 @@ Item {
         }
     }
 
+    // Confirmations of the screens, over whatever screen is shown, above the tab bar.
+    KkNotice {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: tabBar.height + 16
+        width: Math.min(root.width - 32, implicitWidth)
+    }
+
     KkAlert {
         id: alert
         objectName: "errorAlert"

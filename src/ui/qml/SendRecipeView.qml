@@ -26,6 +26,7 @@ KkSheet {
         diary: root.diary
         recipeId: root.recipeId
         onSent: root.close()
+        onConfirmed: (text) => Notices.show(text)
     }
 
     onAboutToShow: screen.start()
