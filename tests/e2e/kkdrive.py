@@ -458,6 +458,22 @@ class App:
     def press(self, name, role="push button"):
         self.click(self.find(name, role))
 
+    def open_page(self, name, role="list item"):
+        """Presses the control that pushes a page onto its stack and waits until the push has
+        ended. The new page is on the accessibility bus as soon as the push starts, but the
+        stack takes no tap while its pages slide, as a finger on a moving page finds nothing
+        to press; the page beneath stops showing once the slide is over."""
+        control = self.find(name, role)
+        self.click(control)
+        self.wait_until(lambda: control not in self.all(name, role),
+                        f"{role} “{name}” to leave with its page")
+
+    def choose(self, picker, choice):
+        """Opens the list picker `picker` (its list pushed as a page) and taps `choice`."""
+        self.open_page(picker, "list item")
+        self.click(self.find(choice, "list item"))
+        self.wait_gone(choice, "list item")
+
     def drag(self, accessible, dx, steps=12):
         """Presses on the object, moves the pointer by `dx` pixels in small steps and lets
         go, as a finger swipes a row."""
