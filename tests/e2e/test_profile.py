@@ -38,8 +38,7 @@ class Profile(kkdrive.AppTestCase):
 
         # A weighing of 78,5 kg today is the newest: the goal follows it (2800 kcal).
         app.click(app.tab("Profil"))
-        app.scroll_to("Gewichtsverlauf und Zielgewicht")
-        app.open_page("Gewichtsverlauf und Zielgewicht")
+        app.click(app.scroll_to("Gewichtsverlauf und Zielgewicht"))
         app.find("Gewichtsverlauf", "heading")
         app.type_into(app.find("Gemessenes Gewicht in kg", "text"), "78.5")
         app.press("Messung speichern")
