@@ -4,11 +4,11 @@
 #include "friendsscreen.h"
 #include "friendsserver.h"
 #include "friendssession.h"
-#include "server/twophones.h"
 #include "mainwindow.h"
 #include "networkthreads.h"
 #include "qrcodeitem.h"
 #include "sendrecipescreen.h"
+#include "server/twophones.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -279,6 +279,8 @@ void TestUiFriends::notConfigured() {
     QCOMPARE(refreshing.count(), 0);
     QVERIFY(!QDir(root.filePath("Friends")).exists());
     QCOMPARE(screen.notConfiguredText(), "Der Freunde-Dienst wird eingerichtet.");
+    QCOMPARE(screen.notConfiguredHint(), "Welchen Freunde-Dienst die App nutzt, legt ihre "
+                                         "Installation fest; in dieser ist keiner eingetragen.");
 
     SendRecipeScreen sheet;
     sheet.setSession(session.get());
