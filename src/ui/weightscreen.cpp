@@ -23,9 +23,9 @@ WeightScreen::WeightScreen(QObject* parent)
     : QObject(parent), m_list(new MeasurementListModel(this)), m_chart(new WeightChart(this)) {}
 
 void WeightScreen::setDiary(Diary* diary) {
-    if (!follow(
-            m_diary, diary, this, &Diary::dataChanged,
-            whenTouched(DataChange::weightLog | DataChange::profile, this, &WeightScreen::refresh)))
+    if (!follow(m_diary, diary, this, &Diary::dataChanged,
+                whenTouched(DataChange::weightLog | DataChange::profile, this,
+                            &WeightScreen::refresh)))
         return;
     Q_EMIT diaryChanged();
     refresh();

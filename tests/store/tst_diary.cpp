@@ -643,14 +643,12 @@ private Q_SLOTS:
     void failedOperationsLeaveEverythingAsBefore_data() {
         QTest::addColumn<StoreEdit>("edit");
         QTest::newRow("change") << StoreEdit([](Diary& d) {
-            return d.change(
-                [](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
+            return d.change([](Backup& b) { b.entries.append(entry("N", "2024-03-05", 1, false)); });
         });
         QTest::newRow("entry added") << StoreEdit(
             [](Diary& d) { return d.addEntries({entry("N", "2024-03-05", 1, false)}); });
-        QTest::newRow("entries removed") << StoreEdit([](Diary& d) {
-            return d.removeEntries({"A", "C"});
-        });
+        QTest::newRow("entries removed")
+            << StoreEdit([](Diary& d) { return d.removeEntries({"A", "C"}); });
         QTest::newRow("entry ticked") << StoreEdit(
             [](Diary& d) { return d.changeEntry("B", [](MealEntry& e) { e.eaten = true; }); });
     }
@@ -713,50 +711,29 @@ private Q_SLOTS:
             });
         };
         const MealEntry added = entry("N", "2024-03-06", 10, true);
-        row(
-            "one entry added", [=](Diary& d) { return d.addEntries({added}); },
+        row("one entry added", [=](Diary& d) { return d.addEntries({added}); },
             [=](Backup& b) { b.entries.append(added); });
-        row(
-            "two entries added",
-            [=](Diary& d) {
-                return d.addEntries({added, entry("M", "2024-03-07", 1, false)});
-            },
+        row("two entries added",
+            [=](Diary& d) { return d.addEntries({added, entry("M", "2024-03-07", 1, false)}); },
             [=](Backup& b) { b.entries << added << entry("M", "2024-03-07", 1, false); });
-        row(
-            "nothing added", [](Diary& d) { return d.addEntries({}); }, [](Backup&) {});
-        row(
-            "an id taken", [](Diary& d) { return d.addEntries({entry("B", "2024-03-06", 1, 0)}); },
+        row("nothing added", [](Diary& d) { return d.addEntries({}); }, [](Backup&) {});
+        row("an id taken", [](Diary& d) { return d.addEntries({entry("B", "2024-03-06", 1, 0)}); },
             [](Backup& b) { b.entries.append(entry("B", "2024-03-06", 1, false)); });
-        row(
-            "one id twice",
+        row("one id twice",
             [](Diary& d) {
-                return d.addEntries(
-                    {entry("X", "2024-03-06", 1, 0), entry("X", "2024-03-07", 1, 0)});
+                return d.addEntries({entry("X", "2024-03-06", 1, 0), entry("X", "2024-03-07", 1, 0)});
             },
             [](Backup& b) {
-                b.entries << entry("X", "2024-03-06", 1, false)
-                          << entry("X", "2024-03-07", 1, false);
+                b.entries << entry("X", "2024-03-06", 1, false) << entry("X", "2024-03-07", 1, false);
             });
-        row(
-            "invalid day", [](Diary& d) { return d.addEntries({entry("N", "2024-02-30", 1, 0)}); },
+        row("invalid day", [](Diary& d) { return d.addEntries({entry("N", "2024-02-30", 1, 0)}); },
             [](Backup& b) { b.entries.append(entry("N", "2024-02-30", 1, false)); });
-        row(
-            "first entry removed", [](Diary& d) { return d.removeEntries({"A"}); },
-            removing({"A"}));
-        row(
-            "entries apart removed",
-            [](Diary& d) {
-                return d.removeEntries({"B", "D"});
-            },
+        row("first entry removed", [](Diary& d) { return d.removeEntries({"A"}); }, removing({"A"}));
+        row("entries apart removed", [](Diary& d) { return d.removeEntries({"B", "D"}); },
             removing({"B", "D"}));
-        row(
-            "all removed",
-            [](Diary& d) {
-                return d.removeEntries({"A", "B", "C", "D", "E"});
-            },
+        row("all removed", [](Diary& d) { return d.removeEntries({"A", "B", "C", "D", "E"}); },
             removing({"A", "B", "C", "D", "E"}));
-        row(
-            "unknown id", [](Diary& d) { return d.removeEntries({"Z"}); }, removing({"Z"}));
+        row("unknown id", [](Diary& d) { return d.removeEntries({"Z"}); }, removing({"Z"}));
     }
     // Adding and removing entries in place gives the data, the file and the refusals that the
     // same edit through change() gives; later changes build on it.

@@ -4,11 +4,11 @@
 #include "friendsscreen.h"
 #include "friendsserver.h"
 #include "friendssession.h"
+#include "server/twophones.h"
 #include "mainwindow.h"
 #include "networkthreads.h"
 #include "qrcodeitem.h"
 #include "sendrecipescreen.h"
-#include "server/twophones.h"
 
 #include <QClipboard>
 #include <QDir>

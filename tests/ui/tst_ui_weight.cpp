@@ -141,19 +141,17 @@ private Q_SLOTS:
     void appearTakesTheStoredTarget_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("decimal point") << "68.5"
-                                       << "68,5";
-        QTest::newRow("whole") << "70"
-                               << "70";
-        QTest::newRow("trailing zero") << "68.50"
-                                       << "68,5";
-        QTest::newRow("none") << ""
-                              << "";
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("decimal point") << "68.5" << "68,5" << "68.5";
+        QTest::newRow("whole") << "70" << "70" << "70";
+        QTest::newRow("trailing zero") << "68.50" << "68,5" << "68.5";
+        QTest::newRow("none") << "" << "" << "";
     }
     void appearTakesTheStoredTarget() {
         // The stored number in the German form; saving it unchanged keeps the number.
         QFETCH(QString, stored);
         QFETCH(QString, shown);
+        QFETCH(QString, saved);
         Profile profile;
         profile.targetWeight = stored;
         Fixture f(weights({{"2024-03-05", 70}}), profile);
@@ -161,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(f.screen.weight(), QStringLiteral("70"));
         QCOMPARE(f.screen.maximumDate(), f.clock.now());
         QVERIFY(f.screen.saveTarget());
-        QCOMPARE(f.diary->data().profile.targetWeight, stored.isEmpty() ? "" : stored.left(4));
+        QCOMPARE(f.diary->data().profile.targetWeight, saved);
     }
     void appearKeepsATargetThatIsNoNumber() {
         Profile profile;
@@ -176,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(f.screen.record());
         f.screen.setWeight("73");
         QVERIFY(f.screen.record());
-        QCOMPARE(f.diary->data().measurements(), weights({{"2024-03-04", 74}, {"2024-03-05", 73}}));
+        QCOMPARE(f.diary->data().measurements(),
+                 weights({{"2024-03-04", 74}, {"2024-03-05", 73}}));
         QCOMPARE(f.screen.message(), QStringLiteral("Messung gespeichert."));
         QCOMPARE(f.screen.weight(), QStringLiteral("73"));
     }
@@ -210,12 +209,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("message");
-        QTest::newRow("saved") << "72,5"
-                               << "72.5"
-                               << "Zielgewicht gespeichert.";
-        QTest::newRow("removed") << ""
-                                 << ""
-                                 << "Zielgewicht entfernt.";
+        QTest::newRow("saved") << "72,5" << "72.5" << "Zielgewicht gespeichert.";
+        QTest::newRow("removed") << "" << "" << "Zielgewicht entfernt.";
     }
     void savingTheTarget() {
         QFETCH(QString, target);
@@ -241,52 +236,24 @@ private Q_SLOTS:
         const auto two = [](double first, double last) {
             return weights({{"2024-03-01", first}, {"2024-03-04", last}});
         };
-        QTest::newRow("one measurement") << weights({{"2024-03-01", 72.5}}) << ""
-                                         << "72,5 kg"
-                                         << "0 kg"
-                                         << "";
-        QTest::newRow("rise below 0.05 kg") << two(72.5, 72.54) << ""
-                                            << "72,5 kg"
-                                            << "+0 kg"
-                                            << "";
-        QTest::newRow("rise") << two(72.5, 73) << ""
-                              << "73 kg"
-                              << "+0,5 kg"
-                              << "";
-        QTest::newRow("fall, half away from zero") << two(80, 78.75) << ""
-                                                   << "78,8 kg"
-                                                   << "-1,3 kg"
-                                                   << "";
-        QTest::newRow("fall below 0.05 kg") << two(72.5, 72.46) << ""
-                                            << "72,5 kg"
-                                            << "0 kg"
-                                            << "";
+        QTest::newRow("one measurement")
+            << weights({{"2024-03-01", 72.5}}) << "" << "72,5 kg" << "0 kg" << "";
+        QTest::newRow("rise below 0.05 kg") << two(72.5, 72.54) << "" << "72,5 kg" << "+0 kg" << "";
+        QTest::newRow("rise") << two(72.5, 73) << "" << "73 kg" << "+0,5 kg" << "";
+        QTest::newRow("fall, half away from zero")
+            << two(80, 78.75) << "" << "78,8 kg" << "-1,3 kg" << "";
+        QTest::newRow("fall below 0.05 kg") << two(72.5, 72.46) << "" << "72,5 kg" << "0 kg" << "";
         QTest::newRow("first and last by date")
-            << weights({{"2024-03-04", 70}, {"2024-03-01", 71}}) << ""
-            << "70 kg"
-            << "-1 kg"
-            << "";
-        QTest::newRow("target reached") << weights({{"2024-03-01", 72.5}}) << "72,5"
-                                        << "72,5 kg"
-                                        << "0 kg"
-                                        << "Ziel erreicht";
-        QTest::newRow("within 0.05 kg of the target") << weights({{"2024-03-01", 72.5}}) << "72.54"
-                                                      << "72,5 kg"
-                                                      << "0 kg"
-                                                      << "Ziel erreicht";
-        QTest::newRow("below the target") << weights({{"2024-03-01", 70}}) << "72,5"
-                                          << "70 kg"
-                                          << "0 kg"
-                                          << "2,5 kg darunter";
+            << weights({{"2024-03-04", 70}, {"2024-03-01", 71}}) << "" << "70 kg" << "-1 kg" << "";
+        QTest::newRow("target reached")
+            << weights({{"2024-03-01", 72.5}}) << "72,5" << "72,5 kg" << "0 kg" << "Ziel erreicht";
+        QTest::newRow("within 0.05 kg of the target")
+            << weights({{"2024-03-01", 72.5}}) << "72.54" << "72,5 kg" << "0 kg" << "Ziel erreicht";
+        QTest::newRow("below the target")
+            << weights({{"2024-03-01", 70}}) << "72,5" << "70 kg" << "0 kg" << "2,5 kg darunter";
         QTest::newRow("above the target, half away from zero")
-            << weights({{"2024-03-01", 75.25}}) << "70"
-            << "75,2 kg"
-            << "0 kg"
-            << "5,3 kg darüber";
-        QTest::newRow("no measurements") << QList<Measurement>{} << "70"
-                                         << ""
-                                         << ""
-                                         << "";
+            << weights({{"2024-03-01", 75.25}}) << "70" << "75,2 kg" << "0 kg" << "5,3 kg darüber";
+        QTest::newRow("no measurements") << QList<Measurement>{} << "70" << "" << "" << "";
     }
     void progress() {
         QFETCH(QList<Measurement>, log);
@@ -314,8 +281,8 @@ private Q_SLOTS:
         for (int i = 0; i < model.rowCount(); ++i)
             texts << model.index(i).data(MeasurementListModel::DateTextRole).toString() + " " +
                          model.index(i).data(MeasurementListModel::WeightTextRole).toString();
-        QCOMPARE(texts,
-                 QStringList({"4. März 2024 70,3 kg", "1. März 2024 72,5 kg", "2024-02-30 71 kg"}));
+        QCOMPARE(texts, QStringList({"4. März 2024 70,3 kg", "1. März 2024 72,5 kg",
+                                     "2024-02-30 71 kg"}));
 
         f.screen.select(1);
         QCOMPARE(f.screen.date(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), berlin));
@@ -343,9 +310,9 @@ private Q_SLOTS:
             << three << QVariantList{1, 0} << QStringList{"2024-03-01"} << goalFor(80);
         QTest::newRow("only one leaves the goal")
             << weights({{"2024-03-05", 75}}) << QVariantList{0} << QStringList{} << goalFor(75);
-        QTest::newRow("beyond the list")
-            << three << QVariantList{3, -1} << QStringList{"2024-03-01", "2024-03-03", "2024-03-05"}
-            << goalFor(75);
+        QTest::newRow("beyond the list") << three << QVariantList{3, -1}
+                                         << QStringList{"2024-03-01", "2024-03-03", "2024-03-05"}
+                                         << goalFor(75);
     }
     void deleting() {
         QFETCH(QList<Measurement>, log);
