@@ -14,6 +14,11 @@ QString BarcodeScannerScreen::notAvailableMessage() {
                           "oder gib den Code von Hand ein.");
 }
 
+QString BarcodeScannerScreen::noCameraMessage() {
+    return QStringLiteral(
+        "Auf diesem Gerät wurde keine Kamera gefunden. Gib den Code von Hand ein.");
+}
+
 void BarcodeScannerScreen::setMode(ScanMode mode) {
     if (mode == m_mode)
         return;
@@ -81,10 +86,13 @@ QCoro::Task<> BarcodeScannerScreen::checkCamera() {
     // The screen went away, closed, or a newer check started meanwhile.
     if (!self || check != m_check)
         co_return;
-    if (granted && m_access.liveScannerAvailable())
+    // A computer without any camera has nothing to allow: no word of settings there.
+    if (!granted)
+        setCamera(CameraState::Failed, notAvailableMessage());
+    else if (m_access.liveScannerAvailable())
         setCamera(CameraState::Ready);
     else
-        setCamera(CameraState::Failed, notAvailableMessage());
+        setCamera(CameraState::Failed, noCameraMessage());
 }
 
 bool BarcodeScannerScreen::conclude() {

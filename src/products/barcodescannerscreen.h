@@ -33,7 +33,10 @@ public:
 
     // The reasons the camera cannot be used, besides CameraScanner::startFailedMessage().
     static QString notSupportedMessage();
+    // Access refused.
     static QString notAvailableMessage();
+    // Access granted, but the system has no camera device at all.
+    static QString noCameraMessage();
 
     // The device's camera; CameraAccess::system() unless replaced.
     void setCameraAccess(CameraAccess access) { m_access = std::move(access); }

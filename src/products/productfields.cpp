@@ -252,6 +252,25 @@ std::optional<ProductAmount> ProductFields::product() const {
     };
 }
 
+QString ProductFields::useHint() const {
+    if (m_loading)
+        return QStringLiteral("Warte, bis die Produktsuche fertig ist.");
+    if (m_readingLabel)
+        return QStringLiteral("Warte, bis die Nährwerte gelesen sind.");
+    if (m_label)
+        return QStringLiteral("Übernimm oder verwirf zuerst die erkannten Werte.");
+    if (m_name.trimmed().isEmpty())
+        return QStringLiteral("Gib einen Produktnamen ein.");
+    if (!kcalValue(m_kcal))
+        return QStringLiteral("Gib die kcal pro 100 g oder ml ein, von 0 bis 1.000.");
+    if (!amountValue(m_amount))
+        return QStringLiteral("Gib eine Menge von 0,1 bis 100.000 ein.");
+    if (!Nutrient::parse(m_nutrients))
+        return QStringLiteral("Prüfe die Nährwerte: Jeder ist eine Zahl von 0 bis 100 (Gramm "
+                              "pro 100 g oder ml).");
+    return {};
+}
+
 QString ProductFields::footer() {
     return QStringLiteral("Produktdaten von Open Food Facts (ODbL). Gleiche die Werte und die "
                           "Einheit mit der Verpackung ab. Du kannst die Werte auch selbst "

@@ -68,6 +68,8 @@ class ProductFields : public QObject {
     Q_PROPERTY(QVariantMap amountNutrients READ amountNutrients NOTIFY derivedChanged)
     Q_PROPERTY(bool hasAmountNutrients READ hasAmountNutrients NOTIFY derivedChanged)
     Q_PROPERTY(bool hasProduct READ hasProduct NOTIFY derivedChanged)
+    // Why "Übernehmen" is disabled; empty while a product is present.
+    Q_PROPERTY(QString useHint READ useHint NOTIFY derivedChanged)
     Q_PROPERTY(QString footer READ footer CONSTANT)
 
 public:
@@ -135,6 +137,9 @@ public:
     // wait, or while an input is missing or invalid.
     std::optional<ProductAmount> product() const;
     bool hasProduct() const { return product().has_value(); }
+    // The first thing that keeps product() absent, as a request to the user; empty when a
+    // product is present.
+    QString useHint() const;
 
     static QString footer();
 

@@ -2,6 +2,32 @@
 
 #include "backupjson.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// A JSON object without any of the data set's lists and profile is some other file (a recipe
+// file, say), not a damaged backup: its missing members would say nothing to the user. Asked
+// only after decoding failed.
+bool isOtherDocument(const QByteArray& bytes) {
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    for (const char* member : {"profile", "recipes", "entries", "weightLog"}) {
+        if (object.contains(QLatin1StringView(member)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString DiaryDocument::notBackupMessage() {
+    return QStringLiteral("Diese Datei ist keine Kostkladde-Sicherung.");
+}
+
 QByteArray DiaryDocument::write() const {
     return encodeBackup(backup);
 }
@@ -16,8 +42,11 @@ std::expected<DiaryDocument, AppError> DiaryDocument::read(const QString& path, 
         return std::unexpected(bytes.error().error);
     }
     const auto decoded = decodeBackup(*bytes);
-    if (!decoded)
+    if (!decoded) {
+        if (isOtherDocument(*bytes))
+            return std::unexpected(AppError{notBackupMessage()});
         return std::unexpected(decoded.error());
+    }
     auto valid = decoded->validated();
     if (!valid)
         return std::unexpected(valid.error());

@@ -19,7 +19,10 @@ struct DiaryDocument {
     QByteArray write() const;
     // Reads and validates a backup file, for opening one and for restoring one alike:
     // "Die Sicherung ist leer." when `path` is no regular file (a folder, a pipe, a device),
-    // "Die Sicherung ist zu groß." above the size limit, without reading it.
+    // "Die Sicherung ist zu groß." above the size limit, without reading it, and
+    // notBackupMessage() for a JSON object without any member of a data set (a recipe file).
     [[nodiscard]] static std::expected<DiaryDocument, AppError> read(const QString& path,
                                                                      Storage storage = Storage());
+
+    static QString notBackupMessage();
 };

@@ -64,7 +64,7 @@ void AddMealScreen::setBarcodeText(const QString& code) {
     if (m_barcodeToLookup == next)
         return;
     m_barcodeToLookup = next;
-    Q_EMIT inputChanged();
+    Q_EMIT barcodeToLookupChanged();
 }
 
 void AddMealScreen::setPortions(const QString& text) {

@@ -23,7 +23,9 @@ class AddMealScreen : public QObject {
     Q_PROPERTY(int meal READ mealIndex WRITE setMealIndex NOTIFY inputChanged)
     Q_PROPERTY(QString recipe READ recipe WRITE setRecipe NOTIFY inputChanged)
     Q_PROPERTY(bool useProduct READ useProduct WRITE setUseProduct NOTIFY inputChanged)
-    Q_PROPERTY(QString barcodeToLookup READ barcodeText WRITE setBarcodeText NOTIFY inputChanged)
+    // Its own signal: the product form takes the code while product mode is being turned on.
+    Q_PROPERTY(
+        QString barcodeToLookup READ barcodeText WRITE setBarcodeText NOTIFY barcodeToLookupChanged)
     Q_PROPERTY(QString portions READ portions WRITE setPortions NOTIFY inputChanged)
     Q_PROPERTY(bool eaten READ eaten WRITE setEaten NOTIFY inputChanged)
 
@@ -92,6 +94,7 @@ public:
 Q_SIGNALS:
     void diaryChanged();
     void inputChanged();
+    void barcodeToLookupChanged();
     void recipesChanged();
     void resultChanged();
     // The entry was added: the sheet closes.

@@ -112,6 +112,11 @@ QString FriendsScreen::notConfiguredText() {
     return QStringLiteral("Der Freunde-Dienst wird eingerichtet.");
 }
 
+QString FriendsScreen::notConfiguredHint() {
+    return QStringLiteral("Welchen Freunde-Dienst die App nutzt, legt ihre Installation fest; "
+                          "in dieser ist keiner eingetragen.");
+}
+
 QString FriendsScreen::noRequestsText() {
     return QStringLiteral("Keine offenen Anfragen.");
 }

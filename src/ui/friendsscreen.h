@@ -50,6 +50,8 @@ class FriendsScreen : public QObject {
 
     // The fixed texts of the screen.
     Q_PROPERTY(QString notConfiguredText READ notConfiguredText CONSTANT)
+    // How a service is chosen, under notConfiguredText.
+    Q_PROPERTY(QString notConfiguredHint READ notConfiguredHint CONSTANT)
     Q_PROPERTY(QString noRequestsText READ noRequestsText CONSTANT)
     Q_PROPERTY(QString noFriendsText READ noFriendsText CONSTANT)
     Q_PROPERTY(QString emptyInboxText READ emptyInboxText CONSTANT)
@@ -88,6 +90,7 @@ public:
     QString copiedText() const { return m_copiedText; }
 
     static QString notConfiguredText();
+    static QString notConfiguredHint();
     static QString noRequestsText();
     static QString noFriendsText();
     static QString emptyInboxText();

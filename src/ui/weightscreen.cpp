@@ -117,8 +117,13 @@ void WeightScreen::fillWeight() {
 }
 
 void WeightScreen::appear() {
-    if (m_diary)
-        setTarget(m_diary->data().profile.targetWeight);
+    // The stored text has a decimal point; a number shows in the German form ("68,5"),
+    // which saves back as the same number.
+    if (m_diary) {
+        const Profile& profile = m_diary->data().profile;
+        const auto stored = storedTarget(profile);
+        setTarget(stored ? inputNumber(*stored) : profile.targetWeight);
+    }
     fillWeight();
 }
 

@@ -446,8 +446,29 @@ class App:
 
     # -- Acting through the X server ------------------------------------------------------
 
+    def sliding(self):
+        """Whether a stack shows two of its pages at once: a page is being pushed or popped.
+        The new page is on the accessibility bus from the start of the push, but the stack
+        takes no tap while its pages slide (as a finger on a moving page finds nothing to
+        press); the page beneath stops showing once the slide is over."""
+        self.root.clear_cache()
+        for accessible in _walk(self.root, visible_only=True):
+            if accessible.get_role_name() == "page tab list":  # the tab bar's buttons
+                continue
+            pages = 0
+            for index in range(accessible.get_child_count()):
+                child = accessible.get_child_at_index(index)
+                if child is not None and child.get_role_name() == "page tab" and _showing(child):
+                    pages += 1
+            if pages > 1:
+                return True
+        return False
+
     def click(self, accessible):
-        """A pointer press and release at the centre of the object on screen."""
+        """A pointer press and release at the centre of the object on screen, once no page
+        slides."""
+        self.wait_until(lambda: not self.sliding(), "the pages to stop sliding")
+
         def placed():
             box = extents(accessible)
             return box if box.width > 0 and box.height > 0 else None
@@ -459,6 +480,12 @@ class App:
 
     def press(self, name, role="push button"):
         self.click(self.find(name, role))
+
+    def choose(self, picker, choice):
+        """Opens the list picker `picker` (its list pushed as a page) and taps `choice`."""
+        self.press(picker, "list item")
+        self.click(self.find(choice, "list item"))
+        self.wait_gone(choice, "list item")
 
     def drag(self, accessible, dx, steps=12):
         """Presses on the object, moves the pointer by `dx` pixels in small steps and lets

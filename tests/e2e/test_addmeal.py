@@ -34,9 +34,7 @@ class AddMeal(kkdrive.AppTestCase):
 
     def choose(self, app, picker, choice):
         """Opens a list picker and taps one of its choices."""
-        app.press(picker, "list item")
-        app.click(app.find(choice, "list item"))
-        app.wait_gone(choice, "list item")
+        app.choose(picker, choice)
 
     def test_recipe_with_portions_lands_on_the_day_and_in_the_file(self):
         app = self.start()  # no diary file yet: the sample recipes

@@ -11,19 +11,14 @@ RESTORE_FIRST = "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen.
 
 
 class Profile(kkdrive.AppTestCase):
-    def choose(self, app, picker, choice):
-        app.press(picker, "list item")
-        app.click(app.find(choice, "list item"))
-        app.wait_gone(choice, "list item")
-
     def fill_profile(self, app):
         app.click(app.tab("Profil"))
         app.find("Mein Profil", "heading")
         app.type_into(app.find("Größe in cm", "text"), "180")
         app.type_into(app.find("Gewicht in kg", "text"), "80")
         app.type_into(app.find("Alter in Jahren", "text"), "30")
-        self.choose(app, "Geschlecht für die Formel", "Männlich")
-        self.choose(app, "Aktivität", "Sitzend, mit Gehen und Stehen")
+        app.choose("Geschlecht für die Formel", "Männlich")
+        app.choose("Aktivität", "Sitzend, mit Gehen und Stehen")
         # Resting energy 1780 kcal × 1.6, to 50 kcal: 2850 kcal.
         app.find("Zum Gewicht halten", description="ca. 2.850 kcal")
 

@@ -15,9 +15,7 @@ class Repeat(kkdrive.AppTestCase):
         app.find("4. März 2024", "heading")
 
         # The first entry is chosen; choosing the lunch puts its amount, 100 %, into the field.
-        app.press("Mahlzeit", "list item")
-        app.click(app.find("Mittagessen · Linsensuppe", "list item"))
-        app.wait_gone("Mittagessen · Linsensuppe", "list item")
+        app.choose("Mahlzeit", "Mittagessen · Linsensuppe")
         amount = app.find("Menge in %", "text")
         app.wait_until(lambda: kkdrive.text_of(amount) == "100", "the amount 100")
         app.find("100 % entspricht der ursprünglichen Menge.", "label")

@@ -447,6 +447,65 @@ private Q_SLOTS:
         }
     }
 
+    void useHint_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kcal");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("fat");
+        QTest::addColumn<QString>("hint");
+        // The first missing input is named, in the order of the form.
+        QTest::newRow("all missing") << ""
+                                     << ""
+                                     << ""
+                                     << "viel"
+                                     << "Gib einen Produktnamen ein.";
+        QTest::newRow("name of blanks") << " \t "
+                                        << "250"
+                                        << "100"
+                                        << ""
+                                        << "Gib einen Produktnamen ein.";
+        QTest::newRow("kcal empty") << "Brot"
+                                    << ""
+                                    << "100"
+                                    << ""
+                                    << "Gib die kcal pro 100 g oder ml ein, von 0 bis 1.000.";
+        QTest::newRow("kcal 1000,5") << "Öl"
+                                     << "1000,5"
+                                     << "100"
+                                     << ""
+                                     << "Gib die kcal pro 100 g oder ml ein, von 0 bis 1.000.";
+        QTest::newRow("amount 0,09") << "Salz"
+                                     << "0"
+                                     << "0,09"
+                                     << ""
+                                     << "Gib eine Menge von 0,1 bis 100.000 ein.";
+        QTest::newRow("nutrient over 100")
+            << "Brot"
+            << "250"
+            << "100"
+            << "101"
+            << "Prüfe die Nährwerte: Jeder ist eine Zahl von 0 bis 100 (Gramm pro 100 g oder ml).";
+        QTest::newRow("complete") << "Brot"
+                                  << "250"
+                                  << "100"
+                                  << "3,5"
+                                  << "";
+    }
+    void useHint() {
+        QFETCH(QString, name);
+        QFETCH(QString, kcal);
+        QFETCH(QString, amount);
+        QFETCH(QString, fat);
+        QFETCH(QString, hint);
+        const auto fields = form();
+        fields->setName(name);
+        fields->setKcal(kcal);
+        fields->setAmount(amount);
+        fields->setNutrient(QStringLiteral("fat"), fat);
+        QCOMPARE(fields->useHint(), hint);
+        QCOMPARE(fields->hasProduct(), hint.isEmpty());
+    }
+
     void productValues() {
         const auto fields = form();
         fields->setName(QStringLiteral("  Haferdrink\n"));

@@ -330,7 +330,10 @@ void TestScanner::cameraCheck_data() {
     const QString notSupported = BarcodeScannerScreen::notSupportedMessage();
     const QString notAvailable = BarcodeScannerScreen::notAvailableMessage();
     QTest::newRow("not supported") << false << true << true << State::Failed << notSupported;
-    QTest::newRow("no camera") << true << true << false << State::Failed << notAvailable;
+    QTest::newRow("no camera") << true << true << false << State::Failed
+                               << BarcodeScannerScreen::noCameraMessage();
+    QTest::newRow("no camera, access refused")
+        << true << false << false << State::Failed << notAvailable;
     QTest::newRow("access refused") << true << false << true << State::Failed << notAvailable;
     QTest::newRow("granted, camera present") << true << true << true << State::Ready << "";
 }
@@ -489,7 +492,7 @@ void TestScanner::systemCamera() {
         QCOMPARE(screen.message(), BarcodeScannerScreen::notSupportedMessage());
     } else {
         const QStringList failures{BarcodeScannerScreen::notSupportedMessage(),
-                                   BarcodeScannerScreen::notAvailableMessage()};
+                                   BarcodeScannerScreen::noCameraMessage()};
         QVERIFY2(failures.contains(screen.message()), qPrintable(screen.message()));
     }
 }

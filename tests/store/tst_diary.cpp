@@ -458,6 +458,21 @@ private Q_SLOTS:
             << "Ungültige Profilangabe: age.";
         QTest::newRow("not JSON") << QByteArray("Hallo")
                                   << "Die Datei ist kein gültiges JSON: Ihr Aufbau ist fehlerhaft.";
+        // Some other JSON object, such as a recipe file, is no backup at all; a backup that
+        // lacks one of its members keeps the precise message.
+        const QString notBackup = "Diese Datei ist keine Kostkladde-Sicherung.";
+        QTest::newRow("recipe file")
+            << QByteArray(R"({"format": "kostkladde-recipe", "version": 1, "recipe": )"
+                          R"({"name": "Suppe", "servings": 2, "ingredients": []}})")
+            << notBackup;
+        QTest::newRow("empty object") << QByteArray("{}") << notBackup;
+        QTest::newRow("version only") << QByteArray(R"({"version": 1})") << notBackup;
+        QTest::newRow("backup without profile")
+            << QByteArray(R"({"version": 1, "recipes": [], "entries": []})")
+            << "Die Angabe profile fehlt.";
+        QTest::newRow("backup with only entries")
+            << QByteArray(R"({"version": 1, "entries": []})") << "Die Angabe profile fehlt.";
+        QTest::newRow("array") << QByteArray("[]") << "Die Datei enthält kein JSON-Objekt.";
         QTest::newRow("weight as number")
             << QByteArray(
                    R"({"version": 1, "profile": {"weight": 72.5}, "recipes": [], "entries": []})")

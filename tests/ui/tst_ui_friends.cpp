@@ -279,6 +279,8 @@ void TestUiFriends::notConfigured() {
     QCOMPARE(refreshing.count(), 0);
     QVERIFY(!QDir(root.filePath("Friends")).exists());
     QCOMPARE(screen.notConfiguredText(), "Der Freunde-Dienst wird eingerichtet.");
+    QCOMPARE(screen.notConfiguredHint(), "Welchen Freunde-Dienst die App nutzt, legt ihre "
+                                         "Installation fest; in dieser ist keiner eingetragen.");
 
     SendRecipeScreen sheet;
     sheet.setSession(session.get());

@@ -138,13 +138,34 @@ private Q_SLOTS:
         QCOMPARE(f.screen.target(), QString());
     }
 
-    void appearTakesTheStoredTargetText() {
+    void appearTakesTheStoredTarget_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("decimal point") << "68.5" << "68,5" << "68.5";
+        QTest::newRow("whole") << "70" << "70" << "70";
+        QTest::newRow("trailing zero") << "68.50" << "68,5" << "68.5";
+        QTest::newRow("none") << "" << "" << "";
+    }
+    void appearTakesTheStoredTarget() {
+        // The stored number in the German form; saving it unchanged keeps the number.
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
         Profile profile;
-        profile.targetWeight = "68.5";
+        profile.targetWeight = stored;
         Fixture f(weights({{"2024-03-05", 70}}), profile);
-        QCOMPARE(f.screen.target(), QStringLiteral("68.5"));
+        QCOMPARE(f.screen.target(), shown);
         QCOMPARE(f.screen.weight(), QStringLiteral("70"));
         QCOMPARE(f.screen.maximumDate(), f.clock.now());
+        QVERIFY(f.screen.saveTarget());
+        QCOMPARE(f.diary->data().profile.targetWeight, saved);
+    }
+    void appearKeepsATargetThatIsNoNumber() {
+        Profile profile;
+        profile.targetWeight = "viel";
+        Fixture f(weights({{"2024-03-05", 70}}), profile, false, false);
+        QCOMPARE(f.screen.target(), QStringLiteral("viel"));
     }
 
     void recordingTheSameDayReplaces() {

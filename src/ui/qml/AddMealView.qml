@@ -31,8 +31,10 @@ Page {
             date = page.date
             meal = page.meal
             recipe = page.recipe
-            useProduct = page.useProduct
+            // The code first: turning product mode on makes the product form at once, and the
+            // form takes the code to look up when it is made.
             barcodeToLookup = page.barcodeToLookup
+            useProduct = page.useProduct
         }
         onFinished: page.done()
     }

@@ -131,6 +131,11 @@ Page {
                 topPadding: 24
                 text: friendsScreen.notConfiguredText
             }
+            Note {
+                objectName: "notConfiguredHint"
+                visible: !friendsScreen.configured
+                text: friendsScreen.notConfiguredHint
+            }
 
             KkSection {
                 objectName: "setupSection"

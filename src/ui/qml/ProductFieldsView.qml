@@ -272,15 +272,23 @@ Column {
             objectName: "amountRows"
             values: root.fields.amountNutrients
         }
+        // Disabled until the input is complete, with what is still missing beneath it.
         Control {
-            visible: root.fields.hasProduct
             horizontalPadding: 16
             verticalPadding: 6
             contentItem: KkProminentButton {
                 objectName: "useButton"
                 text: "Übernehmen"
+                enabled: root.fields.hasProduct
+                Accessible.description: root.fields.useHint
                 onClicked: root.fields.use()
             }
+        }
+        Note {
+            objectName: "useHint"
+            visible: !root.fields.hasProduct
+            bottomPadding: 8
+            text: root.fields.useHint
         }
     }
 

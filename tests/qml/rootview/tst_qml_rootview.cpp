@@ -24,6 +24,9 @@ public:
         // Day keys and the dates the tests make follow the device's time zone: one fixed
         // zone, set before the application starts any thread.
         qputenv("TZ", "Europe/Berlin");
+        // The app's media backend for the scanner sheets (Qt 6.4's GStreamer backend frees a
+        // preview's frame twice when the preview goes away).
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         QQuickStyle::setStyle(QStringLiteral("Material"));
     }
 
