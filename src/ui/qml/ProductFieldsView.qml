@@ -55,6 +55,8 @@ Column {
 
     // A small note in the muted colour.
     component Note: Label {
+        // As wide as its column, so that the text wraps inside it.
+        width: parent ? parent.width : implicitWidth
         leftPadding: 16
         rightPadding: 16
         topPadding: 4
@@ -175,6 +177,7 @@ Column {
             }
 
             Label {
+                width: parent ? parent.width : implicitWidth
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 8
