@@ -44,16 +44,14 @@ class Layout(kkdrive.AppTestCase):
     def test_first_tick_keeps_the_tapped_row_in_place(self):
         app = self.start_day()
         self.assertEqual(app.all("Nährwerte gegessen", "label"), [])
-        row = app.find(f"Linsensuppe, 1 Teller, 420 kcal, geplant", "list item")
-        before = extents(row).y
-        app.click(app.beside("Als gegessen markieren", "push button", row))
-        app.wait_until(lambda: app.all("Linsensuppe, 1 Teller, 420 kcal, gegessen", "list item"),
-                       "the row ticked")
+        name = app.find("Linsensuppe", "label")
+        before = extents(name).y
+        app.click(app.beside("Als gegessen markieren", "push button", name))
+        app.beside("Als geplant markieren", "push button", name)
         app.wait_until(lambda: app.all("Nährwerte gegessen", "label", showing=False),
                        "the eaten nutrients in the summary")
-        ticked = app.find("Linsensuppe, 1 Teller, 420 kcal, gegessen", "list item")
-        app.wait_until(lambda: extents(ticked).y == before,
-                       f"the ticked row at y {before} (it is at {extents(ticked).y})")
+        app.wait_until(lambda: extents(name).y == before,
+                       f"the ticked row at y {before} (it is at {extents(name).y})")
 
     def test_disabled_controls_say_so(self):
         app = self.start_day()
@@ -82,7 +80,7 @@ class Layout(kkdrive.AppTestCase):
     def test_wide_window_centres_one_column(self):
         app = self.start_day()
         window = self.resize(app, 1280)
-        row = app.find(f"{LONG_NAME}, 1 Portion, 350 kcal, geplant", "list item")
+        row = app.find(LONG_NAME, "label").get_parent()
         box = extents(row)
         self.assertLessEqual(box.width, 640)
         middle = window.x + window.width // 2

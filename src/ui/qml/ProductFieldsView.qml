@@ -171,10 +171,14 @@ Column {
             id: suggestions
             objectName: "suggestions"
             visible: root.fields.hasLabel
-            onChildrenChanged: {
+            // Every row as wide as the column. The children declared here are in place before
+            // the handler below is connected, so the widths are also set once completed.
+            function fitChildren() {
                 for (let i = 0; i < children.length; ++i)
                     children[i].width = Qt.binding(() => suggestions.width)
             }
+            onChildrenChanged: fitChildren()
+            Component.onCompleted: fitChildren()
 
             Label {
                 width: parent ? parent.width : implicitWidth
