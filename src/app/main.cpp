@@ -9,6 +9,7 @@
 #include "networkthreads.h"
 #include "numbers.h"
 #include "productservices.h"
+#include "quickaccessibility.h"
 #include "singleinstance.h"
 #include "storage.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char* argv[]) {
 
     QQmlEngine engine;
     MainWindowComponent component(engine);
+    installQuickAccessibility();
 
     Diary diary(file, Diary::Loaded{Backup::empty()});
     Clock clock;

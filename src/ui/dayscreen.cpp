@@ -5,6 +5,7 @@
 #include "numbers.h"
 
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -81,13 +82,29 @@ void DayScreen::show() {
     for (const Meal meal : allCases<Meal>()) {
         QList<DayRow> rows;
         for (const MealEntry& entry : m_summary.meals[std::size_t(meal)])
-            rows.append({entry.id, entry.name, entry.detail,
-                         number(entry.kcal, 0) + QStringLiteral(" kcal"), entry.eaten,
-                         entry.eaten ? QStringLiteral("Als geplant markieren")
-                                     : QStringLiteral("Als gegessen markieren")});
+            rows.append(row(entry));
         m_sections[std::size_t(meal)]->setRows(std::move(rows));
     }
     Q_EMIT changed();
+}
+
+DayRow DayScreen::row(const MealEntry& entry) {
+    DayRow row{entry.id,
+               entry.name,
+               entry.detail,
+               number(entry.kcal, 0) + QStringLiteral(" kcal"),
+               entry.eaten,
+               entry.eaten ? QStringLiteral("Als geplant markieren")
+                           : QStringLiteral("Als gegessen markieren"),
+               {}};
+    // The row as it reads, left to right, with the tick said in words; an empty detail line
+    // is left out rather than read as a pause.
+    QStringList parts{entry.name};
+    if (!entry.detail.trimmed().isEmpty())
+        parts << entry.detail;
+    parts << row.kcalText << (entry.eaten ? QStringLiteral("gegessen") : QStringLiteral("geplant"));
+    row.accessibleName = parts.join(QStringLiteral(", "));
+    return row;
 }
 
 DayKey DayScreen::dayKey() const {

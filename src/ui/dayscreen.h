@@ -84,6 +84,8 @@ public:
 
     // The goal in kcal read from the profile's text: a typed number, finite and above 0.
     static std::optional<double> goal(const Profile& profile);
+    // An entry as a row of the screen, with the texts it shows and its accessible name.
+    static DayRow row(const MealEntry& entry);
     // The summary of one day's entries (in stored order) against `goal`.
     static Summary summarize(const QList<MealEntry>& dayEntries, std::optional<double> goal);
 

@@ -36,12 +36,19 @@ QVariant DaySectionModel::data(const QModelIndex& index, int role) const {
         return row.eaten;
     case ToggleLabelRole:
         return row.toggleLabel;
+    case AccessibleNameRole:
+        return row.accessibleName;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> DaySectionModel::roleNames() const {
-    return {{IdRole, "entryId"},        {NameRole, "name"},   {DetailRole, "detail"},
-            {KcalTextRole, "kcalText"}, {EatenRole, "eaten"}, {ToggleLabelRole, "toggleLabel"}};
+    return {{IdRole, "entryId"},
+            {NameRole, "name"},
+            {DetailRole, "detail"},
+            {KcalTextRole, "kcalText"},
+            {EatenRole, "eaten"},
+            {ToggleLabelRole, "toggleLabel"},
+            {AccessibleNameRole, "accessibleName"}};
 }

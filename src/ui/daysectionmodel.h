@@ -14,6 +14,8 @@ struct DayRow {
     QString kcalText; // "350 kcal"
     bool eaten = false;
     QString toggleLabel; // the eaten button's accessible name
+    // What a screen reader says for the row: "Haferbrei, 1 Portion, 350 kcal, geplant".
+    QString accessibleName;
 
     bool operator==(const DayRow&) const = default;
 };
@@ -35,7 +37,8 @@ public:
         DetailRole,
         KcalTextRole,
         EatenRole,
-        ToggleLabelRole
+        ToggleLabelRole,
+        AccessibleNameRole
     };
 
     explicit DaySectionModel(Meal meal, QObject* parent = nullptr);

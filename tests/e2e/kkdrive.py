@@ -466,12 +466,22 @@ class App:
 
     def click(self, accessible):
         """A pointer press and release at the centre of the object on screen, once no page
-        slides."""
+        slides and the object stands still inside the window: a page that slides in (a pushed
+        page, a sheet) takes no taps before it is in place, and an animator reports its start
+        place until it ends."""
         self.wait_until(lambda: not self.sliding(), "the pages to stop sliding")
+        window = extents(self.find("Kostkladde", "frame"))
+        seen = []
 
         def placed():
             box = extents(accessible)
-            return box if box.width > 0 and box.height > 0 else None
+            x, y = box.centre
+            inside = (box.width > 0 and box.height > 0
+                      and window.x <= x < window.x + window.width
+                      and window.y <= y < window.y + window.height)
+            still = bool(seen) and repr(seen[-1]) == repr(box)
+            seen.append(box)
+            return box if inside and still else None
         box = self.wait_until(placed, f"“{accessible.get_name()}” to have a place on screen")
         x, y = box.centre
         # The server handles the move before the press (one client's requests stay in

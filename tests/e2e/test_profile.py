@@ -6,6 +6,7 @@ import json
 import os
 
 import kkdrive
+from kkdrive import extents
 
 RESTORE_FIRST = "Lade zuerst eine Sicherung, um das Tagebuch wiederherzustellen."
 
@@ -84,6 +85,13 @@ class Profile(kkdrive.AppTestCase):
         question = app.find("Sicherung laden?", "dialog")
         app.find("Sicherung laden?", description="0 Rezepte, 2 Mahlzeiten und 1 Gewichtsmessungen.",
                  within=question)
+        # Both buttons lie inside the dialog, however long the action's text.
+        frame = extents(question)
+        for name in ("Abbrechen", "Daten auf diesem Gerät ersetzen"):
+            box = extents(app.find(name, "push button", within=question))
+            self.assertTrue(frame.x <= box.x and box.x + box.width <= frame.x + frame.width
+                            and frame.y <= box.y and box.y + box.height <= frame.y + frame.height,
+                            f"“{name}” {box} outside the dialog {frame}")
         app.click(app.find("Daten auf diesem Gerät ersetzen", "push button", within=question))
         app.wait_gone("Sicherung laden?", "dialog")
         app.wait_for_diary(lambda d: d == saved, "the restored diary file")

@@ -42,6 +42,8 @@ class Recipes(kkdrive.AppTestCase):
         app.type_into(app.find("Rezepte suchen", "text"), "NUDEL")
         app.click(app.find("Nudelauflauf", "label"))
         app.find("Kalorien pro Portion", description="995 kcal")
+        # The detail page takes taps once it has slid in over the list.
+        app.wait_gone("Rezepte suchen", "text")
         app.press("In Essensplan eintragen")
         app.find("Rezept", "list item", description="Nudelauflauf")
         app.find("Mahlzeit", "list item", description="Mittagessen")
@@ -68,6 +70,7 @@ class Recipes(kkdrive.AppTestCase):
         app.click(app.find("Rezept löschen", "push button", within=dialog))
 
         app.find("Lege dein erstes Rezept an.", "label")
+        app.wait_gone("Rezept löschen?", "dialog")
         document = app.wait_for_diary(lambda d: not d["recipes"] and d, "the recipe gone")
         self.assertEqual([e["name"] for e in document["entries"]], ["Linsensuppe"])
         app.click(app.tab("Mein Tag"))

@@ -135,6 +135,44 @@ private Q_SLOTS:
         QCOMPARE(f.diary.data().entries[1].eaten, true);
     }
 
+    void rowAccessibleName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<double>("kcal");
+        QTest::addColumn<bool>("eaten");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("planned") << "Haferbrei"
+                                 << "1 Portion" << 350.0 << false
+                                 << "Haferbrei, 1 Portion, 350 kcal, geplant";
+        QTest::newRow("eaten, German digits")
+            << "Apfelschorle"
+            << "1.250,5 ml" << 1234.6 << true << "Apfelschorle, 1.250,5 ml, 1.235 kcal, gegessen";
+        QTest::newRow("no detail") << "Brot"
+                                   << "" << 0.0 << false << "Brot, 0 kcal, geplant";
+        QTest::newRow("blank detail") << "Brot"
+                                      << "  " << 80.0 << true << "Brot, 80 kcal, gegessen";
+    }
+    void rowAccessibleName() {
+        QFETCH(QString, name);
+        QFETCH(QString, detail);
+        QFETCH(double, kcal);
+        QFETCH(bool, eaten);
+        QFETCH(QString, expected);
+        MealEntry e = entry("A", "2024-03-05", Meal::lunch, kcal, eaten);
+        e.name = name;
+        e.detail = detail;
+        QCOMPARE(DayScreen::row(e).accessibleName, expected);
+        // The model hands the same text to the row.
+        Fixture f({e});
+        const DaySectionModel& lunch = f.screen.section(Meal::lunch);
+        QCOMPARE(lunch.data(lunch.index(0), DaySectionModel::AccessibleNameRole).toString(),
+                 expected);
+        f.screen.toggleEaten("A");
+        QCOMPARE(lunch.data(lunch.index(0), DaySectionModel::AccessibleNameRole).toString(),
+                 QString(expected).replace(eaten ? "gegessen" : "geplant",
+                                           eaten ? "geplant" : "gegessen"));
+    }
+
     void tickUpdatesOneRowOnly() {
         // A tick must not rebuild the sections: one row of one section reports new data.
         Fixture f({entry("A", "2024-03-05", Meal::lunch, 300, false),

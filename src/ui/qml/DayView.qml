@@ -15,12 +15,21 @@ Page {
 
     title: "Mein Tag"
 
+    // Set by a tick until the user scrolls or another day is shown; see summarySection.
+    property bool keepingPlace: false
+    function keepPlaceOfRows() {
+        keepingPlace = true
+    }
+
     DayScreen {
         id: screen
         objectName: "dayScreen"
         diary: page.diary
         clock: page.clock
-        onDateChanged: page.dateEdited(screen.date)
+        onDateChanged: {
+            page.keepingPlace = false
+            page.dateEdited(screen.date)
+        }
     }
 
     header: ToolBar {
@@ -52,6 +61,7 @@ Page {
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        onMovementStarted: page.keepingPlace = false
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
@@ -60,7 +70,18 @@ Page {
             spacing: 12
 
             KkSection {
+                id: summarySection
                 Layout.fillWidth: true
+                // A tick can add or remove lines of the summary ("Nährwerte gegessen" at the
+                // first one); the rows below then stay where they were on screen, under the
+                // finger that ticked, instead of moving by the change in height.
+                property real lastHeight: 0
+                onHeightChanged: {
+                    // The layout reaches its new height in steps; each step moves the view.
+                    if (page.keepingPlace)
+                        scroll.contentY = Math.max(0, scroll.contentY + height - lastHeight)
+                    lastHeight = height
+                }
 
                 KkDatePicker {
                     objectName: "datePicker"
@@ -193,7 +214,9 @@ Page {
                             required property string kcalText
                             required property bool eaten
                             required property string toggleLabel
+                            required property string accessibleName
                             objectName: "entryRow"
+                            Accessible.name: row.accessibleName
                             width: parent ? parent.width : 0
                             position: index
                             onDeleteRequested: (position) => screen.deleteRows(section.modelData.meal, [position])
@@ -207,6 +230,9 @@ Page {
                                     Label {
                                         text: row.name
                                         font.bold: true
+                                        // A long name takes a second line before it is cut.
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
                                     }
@@ -230,7 +256,10 @@ Page {
                                     icon.width: 28
                                     icon.height: 28
                                     Accessible.name: row.toggleLabel
-                                    onClicked: screen.toggleEaten(row.entryId)
+                                    onClicked: {
+                                        page.keepPlaceOfRows()
+                                        screen.toggleEaten(row.entryId)
+                                    }
                                 }
                             }
                         }

@@ -51,26 +51,34 @@ Dialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
-        background: Item {}
-        Button {
-            objectName: "confirmationCancelButton"
-            text: "Abbrechen"
-            flat: true
-            font.capitalization: Font.MixedCase
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            Accessible.name: text
-        }
+    // The two buttons at the right, side by side while both fit, otherwise the action above
+    // "Abbrechen": a long action text never pushes a button out of the dialog.
+    footer: Flow {
+        id: buttons
+        layoutDirection: Qt.RightToLeft
+        padding: 8
+        leftPadding: 16
+        spacing: 8
+        readonly property real room: width - leftPadding - rightPadding
+
         Button {
             objectName: "confirmationActionButton"
+            width: Math.min(implicitWidth, buttons.room)
             text: root.actionText
             flat: true
             font.capitalization: Font.MixedCase
             Material.foreground: KostkladdeColors.destructive
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
             Accessible.name: text
-            // The destructive role is neither accept nor reject for the button box.
             onClicked: root.accept()
+        }
+        Button {
+            objectName: "confirmationCancelButton"
+            width: Math.min(implicitWidth, buttons.room)
+            text: "Abbrechen"
+            flat: true
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            onClicked: root.reject()
         }
     }
 

@@ -30,9 +30,11 @@ Popup {
     signal reset()
 
     parent: Overlay.overlay
-    x: 0
+    // On a window wider than a phone the sheet is a centred column of at most 640 px, like
+    // the tabs' screens; the rest of the window stays dimmed behind it.
+    width: parent ? Math.min(parent.width, 640) : 0
+    x: parent ? Math.round((parent.width - width) / 2) : 0
     y: 0
-    width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     modal: true
     focus: true

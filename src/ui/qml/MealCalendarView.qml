@@ -292,6 +292,8 @@ Page {
                                     id: entryText
                                     text: entryLine.line
                                     Layout.fillWidth: true
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
                                     elide: Text.ElideRight
                                     Accessible.description: entryLine.stateText
                                 }

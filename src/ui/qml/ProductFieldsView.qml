@@ -54,6 +54,8 @@ Column {
 
     // A small note in the muted colour.
     component Note: Label {
+        // As wide as its column, so that the text wraps inside it.
+        width: parent ? parent.width : implicitWidth
         leftPadding: 16
         rightPadding: 16
         topPadding: 4
@@ -168,12 +170,17 @@ Column {
             id: suggestions
             objectName: "suggestions"
             visible: root.fields.hasLabel
-            onChildrenChanged: {
+            // Every row as wide as the column. The children declared here are in place before
+            // the handler below is connected, so the widths are also set once completed.
+            function fitChildren() {
                 for (let i = 0; i < children.length; ++i)
                     children[i].width = Qt.binding(() => suggestions.width)
             }
+            onChildrenChanged: fitChildren()
+            Component.onCompleted: fitChildren()
 
             Label {
+                width: parent ? parent.width : implicitWidth
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 8

@@ -133,6 +133,9 @@ Page {
                             text: row.name
                             font.pixelSize: 17
                             font.weight: Font.DemiBold
+                            // A long name takes a second line before it is cut.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }

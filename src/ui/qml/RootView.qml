@@ -38,7 +38,11 @@ Item {
         StackLayout {
             id: stacks
             objectName: "tabStacks"
+            // The screens keep the phone layout up to a column of 640 px, which is centred
+            // on a wider window; the tab bar below spans the whole width.
             Layout.fillWidth: true
+            Layout.maximumWidth: 640
+            Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             currentIndex: root.tab
 
