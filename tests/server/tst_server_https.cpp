@@ -152,8 +152,6 @@ private Q_SLOTS:
     void sendsContinueForAcceptedBodies();
     void closesSlowAndIdleConnections();
     void limitsConnectionsPerAddress();
-    void refusesWithoutReadingTheBody_data();
-    void refusesWithoutReadingTheBody();
     void limitsRatesBeforeTheBodyAndHandshakes();
     void answersWhileTheDatabaseIsLocked();
     void answersWhileTheDatabaseHangs();
@@ -237,9 +235,22 @@ void TestServerHttps::refusesBeforeTheHandler_data() {
                "1000\r\n" + QByteArray(4096, ' ') + "\r\n10\r\n" + QByteArray(16, ' ') +
                "\r\n0\r\n\r\n"
         << QByteArray("HTTP/1.1 413 Payload Too Large");
+    // Refused on the header alone: the body (sent or not) is never read.
+    const QByteArray length = "Content-Length: 600000\r\n";
+    QTest::newRow("no key") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\n" + length +
+                                   "Content-Type: application/json\r\n\r\n"
+                            << QByteArray("HTTP/1.1 401 Unauthorized");
+    QTest::newRow("unknown path") << "POST /v1/outbox HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                         key + "\r\nContent-Length: 3000\r\n" +
+                                         "Content-Type: application/json\r\n\r\n"
+                                  << QByteArray("HTTP/1.1 404 Not Found");
+    QTest::newRow("not JSON") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
+                                     "\r\n" + length + "Content-Type: text/plain\r\n\r\n"
+                              << QByteArray("HTTP/1.1 415 Unsupported Media Type");
 }
 
-// Refusals of the transport itself end the connection after the answer.
+// Refusals of the transport itself, and requests refused on their header, are answered before
+// any body is read and end the connection after the answer.
 void TestServerHttps::refusesBeforeTheHandler() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, status);
@@ -303,36 +314,6 @@ void TestServerHttps::limitsConnectionsPerAddress() {
             QTest::qWait(100);
     }
     QVERIFY(connected);
-}
-
-void TestServerHttps::refusesWithoutReadingTheBody_data() {
-    QTest::addColumn<QByteArray>("header");
-    QTest::addColumn<QByteArray>("status");
-    const QByteArray length = "Content-Length: 600000\r\n";
-    QTest::newRow("no key") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\n" + length +
-                                   "Content-Type: application/json\r\n\r\n"
-                            << QByteArray("HTTP/1.1 401 Unauthorized");
-    QTest::newRow("unknown path") << "POST /v1/outbox HTTP/1.1\r\nHost: x\r\nAuthorization: " +
-                                         key + "\r\nContent-Length: 3000\r\n" +
-                                         "Content-Type: application/json\r\n\r\n"
-                                  << QByteArray("HTTP/1.1 404 Not Found");
-    QTest::newRow("not JSON") << "POST /v1/inbox HTTP/1.1\r\nHost: x\r\nAuthorization: " + key +
-                                     "\r\n" + length + "Content-Type: text/plain\r\n\r\n"
-                              << QByteArray("HTTP/1.1 415 Unsupported Media Type");
-}
-
-// A request refused on its header is answered before its body comes, and the connection
-// then ends: the body is never read.
-void TestServerHttps::refusesWithoutReadingTheBody() {
-    QFETCH(QByteArray, header);
-    QFETCH(QByteArray, status);
-    Client client;
-    QVERIFY(client.connect(m_port, m_certificate));
-    client.send(header);
-    const QByteArray answer = client.answer();
-    QCOMPARE(statusLine(answer), status);
-    QVERIFY(answer.contains("Connection: close"));
-    QVERIFY(client.closedByService());
 }
 
 // A rate-limited request is answered 429 on its header, without its body; an address that
