@@ -116,6 +116,7 @@ Page {
                 required property string name
                 required property string detail
                 objectName: "recipeRow"
+                focusPolicy: Qt.StrongFocus
                 width: ListView.view.width
                 leftPadding: 16
                 rightPadding: 16
