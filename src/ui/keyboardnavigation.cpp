@@ -26,6 +26,15 @@ bool isMultiLine(const QQuickItem* item) {
     return item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool();
 }
 
+// The child positions from the window's root item down to `item`: their order is the order
+// of the items in the tree, which the Tab order follows.
+QList<int> treePlace(const QQuickItem* item) {
+    QList<int> place;
+    for (; item && item->parentItem(); item = item->parentItem())
+        place.prepend(int(item->parentItem()->childItems().indexOf(item)));
+    return place;
+}
+
 // Presses `button` as the Space key does: down, then up, which clicks it (and toggles a switch).
 void pressLikeSpace(QQuickItem* button) {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -71,10 +80,14 @@ bool KeyboardNavigation::isTextField(const QQuickItem* item) {
 bool KeyboardNavigation::isLastField(QQuickItem* item, QQuickItem* scope) {
     if (!isTextField(item) || !scope || !scope->isAncestorOf(item))
         return false;
-    // The Tab order is a ring through the window; a bound keeps a broken ring from looping.
+    // The Tab order follows the item tree and is a ring (a popup's ring stays inside it): the
+    // fields after `item` come before the ring leaves `scope` or starts again at its top.
+    const QList<int> place = treePlace(item);
     QQuickItem* next = item->nextItemInFocusChain(true);
     for (int step = 0; next && next != item && step < 100000; ++step) {
-        if (isTextField(next) && next->isEnabled() && scope->isAncestorOf(next))
+        if (!scope->isAncestorOf(next) || treePlace(next) < place)
+            return true;
+        if (isTextField(next) && next->isEnabled())
             return false;
         next = next->nextItemInFocusChain(true);
     }

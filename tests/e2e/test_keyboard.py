@@ -137,7 +137,7 @@ class Keyboard(kkdrive.AppTestCase):
         app.click(app.tab("Rezepte"))
         app.find("Rezept erstellen", "push button")
         self.tab_to("Rezept erstellen", "push button")
-        app.key("Return")
+        app.key("space")
         app.find("Neues Rezept", "heading")
 
         steps = self.tab_to("Zubereitung", "text")
