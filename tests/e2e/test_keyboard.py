@@ -155,20 +155,19 @@ class Keyboard(kkdrive.AppTestCase):
         self.assertEqual(text_of(steps), "Kochen")
         self.assertEqual(app.stderr(), "")
 
-    def test_focused_control_is_scrolled_into_view(self):
-        app = self.start(diary="yesterday-and-plan.json")
-        app.click(app.tab("Profil"))
-        app.find("Mein Profil", "heading")
-        # Once round the whole Tab order of the long profile page: every control it reaches
-        # shows whole inside the window, above the tab bar.
+    def tab_round(self):
+        """Presses Tab once round the Tab order of the shown page (the tab bar's buttons left
+        out) and checks that every control it reaches shows whole inside the window; returns
+        their names."""
         seen = []
         first = None
         _, tab_bar = self.visible_area()
         for _ in range(MOST_TABS):
             before = self.focused()
-            app.key("Tab")
-            item = app.wait_until(lambda: (lambda now: now if not _same(now, before) else None)(
-                self.focused()), "the focus to move")
+            self.app.key("Tab")
+            item = self.app.wait_until(
+                lambda: (lambda now: now if not _same(now, before) else None)(self.focused()),
+                "the focus to move")
             if extents(item).y >= tab_bar:  # the tab bar's buttons
                 if seen:
                     break
@@ -178,6 +177,18 @@ class Keyboard(kkdrive.AppTestCase):
             first = first or item
             seen.append(item.get_name())
             self.assert_shown(item)
+        return seen
+
+    def test_focused_control_is_scrolled_into_view(self):
+        app = self.start(diary="yesterday-and-plan.json")
+        # The day page is longer than the window: its last "Mahlzeit hinzufügen" starts
+        # behind the tab bar.
+        seen = self.tab_round()
+        self.assertEqual(seen.count("Mahlzeit hinzufügen"), 4, seen)
+
+        app.click(app.tab("Profil"))
+        app.find("Mein Profil", "heading")
+        seen = self.tab_round()
         for name in ("Geschlecht für die Formel", "Aktivität", "Gewichtsziel",
                      "Gewichtsverlauf und Zielgewicht", "Daten sichern", "Daten laden"):
             self.assertIn(name, seen)
