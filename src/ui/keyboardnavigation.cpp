@@ -160,7 +160,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeyboardNavigation::focusChanged() {
-    reveal(m_window ? m_window->activeFocusItem() : nullptr);
+    // A control pressed with the pointer is where the pointer is: scrolling it then would move
+    // it away under the press.
+    if (m_keyboardActive)
+        reveal(m_window ? m_window->activeFocusItem() : nullptr);
     updateRing();
 }
 

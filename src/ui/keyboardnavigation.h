@@ -8,10 +8,10 @@
 
 // Keyboard use of one window, for every screen at once: Return and Enter press the focused
 // button as Space does, Tab and Shift+Tab leave a multi-line text field instead of typing a tab,
-// and the item that takes the focus is scrolled into view in every Flickable around it. It also
-// says whether the user works with the keyboard (a key pressed since the last pointer press)
-// and which control then shows the focus ring. One per QML engine (the app has one window);
-// the shell hands it its window.
+// and the item that takes the focus by keyboard is scrolled into view in every Flickable around
+// it. It also says whether the user works with the keyboard (a key pressed since the last
+// pointer press) and which control then shows the focus ring. One per QML engine (the app has
+// one window); the shell hands it its window.
 class KeyboardNavigation : public QObject {
     Q_OBJECT
     QML_ELEMENT

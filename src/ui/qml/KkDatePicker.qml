@@ -44,7 +44,7 @@ ItemDelegate {
     topPadding: 8
     bottomPadding: 8
     background: Item {}
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
 
     Accessible.name: root.label
     Accessible.description: root.dateText
@@ -111,7 +111,11 @@ ItemDelegate {
                 }
             }
         }
+        // With the keyboard in use the chosen day takes the focus (with the pointer, moving
+        // the focus could cancel a press on a day).
         onOpened: {
+            if (!KeyboardNavigation.keyboardActive)
+                return
             let first = -1
             for (let i = 0; i < dayCells.count; ++i) {
                 const cell = choosableCell(i)
@@ -193,7 +197,7 @@ ItemDelegate {
                         readonly property bool blank: modelData.date === null
                         height: 44
                         enabled: !blank && modelData.enabled
-                        focusPolicy: Qt.StrongFocus
+                        focusPolicy: Qt.TabFocus
                         Keys.onLeftPressed: popup.moveFocus(index, -1)
                         Keys.onRightPressed: popup.moveFocus(index, 1)
                         Keys.onUpPressed: popup.moveFocus(index, -7)

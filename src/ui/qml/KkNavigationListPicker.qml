@@ -46,8 +46,12 @@ ItemDelegate {
             root.currentIndex = index
     }
 
-    // The choices take the focus at the chosen one (the first when none is chosen).
+    // With the keyboard in use, the choices take the focus at the chosen one (the first when
+    // none is chosen). A choice already pressed with the pointer keeps it: moving the focus
+    // away would cancel the press.
     function focusChoices(list) {
+        if (!KeyboardNavigation.keyboardActive || list.activeFocus)
+            return
         list.currentIndex = Math.max(0, Math.min(root.currentIndex, list.count - 1))
         list.forceActiveFocus(Qt.TabFocusReason)
         if (list.currentItem)
@@ -59,7 +63,7 @@ ItemDelegate {
     topPadding: 12
     bottomPadding: 12
     background: Item {}
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
 
     Accessible.name: root.title
     Accessible.description: root.currentText
@@ -94,7 +98,7 @@ ItemDelegate {
         property int selectedIndex: -1
         signal chosen(int index)
         width: ListView.view ? ListView.view.width : implicitWidth
-        focusPolicy: Qt.StrongFocus
+        focusPolicy: Qt.TabFocus
         // Tab and the arrow keys move the same place in the list.
         onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.currentIndex = index
         text: String(modelData)

@@ -257,7 +257,7 @@ Page {
                 ItemDelegate {
                     id: weightRow
                     objectName: "weightLogRow"
-                    focusPolicy: Qt.StrongFocus
+                    focusPolicy: Qt.TabFocus
                     text: "Gewichtsverlauf und Zielgewicht"
                     leftPadding: 16
                     rightPadding: 16

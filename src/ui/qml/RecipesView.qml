@@ -116,7 +116,7 @@ Page {
                 required property string name
                 required property string detail
                 objectName: "recipeRow"
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 width: ListView.view.width
                 leftPadding: 16
                 rightPadding: 16

@@ -99,7 +99,7 @@ Page {
                         required checked
                         required property string stateText
                         objectName: "itemRow"
-                        focusPolicy: Qt.StrongFocus
+                        focusPolicy: Qt.TabFocus
                         width: parent ? parent.width : 0
                         padding: 16
                         topPadding: 10
