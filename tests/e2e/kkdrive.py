@@ -32,6 +32,9 @@ NOW = "2024-03-05T12:00:00"
 # when the tests run beside the fuzzers; the waits end as soon as the state is there.
 TIMEOUT = 40.0
 POLL = 0.05
+# How long an object stays in one place before it is pressed: longer than the last frames of a
+# page's slide-in, during which its StackView takes no taps.
+STEADY = 0.3
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
@@ -445,11 +448,20 @@ class App:
     # -- Acting through the X server ------------------------------------------------------
 
     def click(self, accessible):
-        """A pointer press and release at the centre of the object on screen."""
+        """A pointer press and release at the centre of the object on screen, once it stays in
+        its place: a page still sliding in (a StackView in its transition) takes no taps."""
+        since = {}
+
         def placed():
             box = extents(accessible)
-            return box if box.width > 0 and box.height > 0 else None
-        box = self.wait_until(placed, f"“{accessible.get_name()}” to have a place on screen")
+            place = (box.x, box.y, box.width, box.height)
+            now = time.monotonic()
+            if since.get("place") != place:
+                since.update(place=place, time=now)
+            steady = now - since["time"] >= STEADY
+            return box if steady and box.width > 0 and box.height > 0 else None
+        box = self.wait_until(placed, f"“{accessible.get_name()}” to have a steady place on "
+                              "screen")
         x, y = box.centre
         # The server handles the move before the press (one client's requests stay in
         # order); "mousemove --sync" would wait in vain when the pointer is already there.
