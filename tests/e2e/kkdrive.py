@@ -32,6 +32,9 @@ NOW = "2024-03-05T12:00:00"
 # when the tests run beside the fuzzers; the waits end as soon as the state is there.
 TIMEOUT = 40.0
 POLL = 0.05
+# How long an object stays in one place before it is pressed: longer than the last frames of a
+# page's slide-in, during which its StackView takes no taps.
+STEADY = 0.3
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
@@ -466,12 +469,12 @@ class App:
 
     def click(self, accessible):
         """A pointer press and release at the centre of the object on screen, once no page
-        slides and the object stands still inside the window: a page that slides in (a pushed
-        page, a sheet) takes no taps before it is in place, and an animator reports its start
-        place until it ends."""
+        slides and the object has stayed in one place inside the window: a page that slides in
+        (a pushed page, a sheet) takes no taps before it is in place, and an animator reports
+        its start place until it ends."""
         self.wait_until(lambda: not self.sliding(), "the pages to stop sliding")
         window = extents(self.find("Kostkladde", "frame"))
-        seen = []
+        since = {}
 
         def placed():
             box = extents(accessible)
@@ -479,10 +482,14 @@ class App:
             inside = (box.width > 0 and box.height > 0
                       and window.x <= x < window.x + window.width
                       and window.y <= y < window.y + window.height)
-            still = bool(seen) and repr(seen[-1]) == repr(box)
-            seen.append(box)
-            return box if inside and still else None
-        box = self.wait_until(placed, f"“{accessible.get_name()}” to have a place on screen")
+            place = (box.x, box.y, box.width, box.height)
+            now = time.monotonic()
+            if since.get("place") != place:
+                since.update(place=place, time=now)
+            steady = now - since["time"] >= STEADY
+            return box if inside and steady else None
+        box = self.wait_until(placed, f"“{accessible.get_name()}” to have a steady place on "
+                              "screen")
         x, y = box.centre
         # The server handles the move before the press (one client's requests stay in
         # order); "mousemove --sync" would wait in vain when the pointer is already there.

@@ -23,6 +23,7 @@ Column {
         topPadding: 12
         bottomPadding: 12
         background: Item {}
+        focusPolicy: Qt.TabFocus
         Accessible.name: root.title
         Accessible.role: Accessible.Button
         Accessible.checkable: true

@@ -9,6 +9,8 @@ import Kostkladde
 // days before `minimumDate` or after `maximumDate` (each optional: null) cannot be chosen.
 // Choosing a day emits picked(day) and then sets `date` unless the opener already did; the
 // chosen day keeps the time of day of the former `date`.
+// By keyboard: Enter or Space opens the grid with the chosen day focused, the arrow keys move
+// by a day or a week, Enter chooses, Escape closes; the focus then comes back to the field.
 ItemDelegate {
     id: root
 
@@ -42,6 +44,7 @@ ItemDelegate {
     topPadding: 8
     bottomPadding: 8
     background: Item {}
+    focusPolicy: Qt.TabFocus
 
     Accessible.name: root.label
     Accessible.description: root.dateText
@@ -92,6 +95,42 @@ ItemDelegate {
             radius: 16
             color: root.Material.dialogColor
         }
+
+        // The day cell `index` of the grid when it can be chosen, else null.
+        function choosableCell(index) {
+            const cell = index >= 0 && index < dayCells.count ? dayCells.itemAt(index) : null
+            return cell && cell.enabled ? cell : null
+        }
+        // Moves the focus by `step` cells from `index` to the next day that can be chosen.
+        function moveFocus(index, step) {
+            for (let next = index + step; next >= 0 && next < dayCells.count; next += step) {
+                const cell = choosableCell(next)
+                if (cell) {
+                    cell.forceActiveFocus(Qt.TabFocusReason)
+                    return
+                }
+            }
+        }
+        // With the keyboard in use the chosen day takes the focus (with the pointer, moving
+        // the focus could cancel a press on a day).
+        onOpened: {
+            if (!KeyboardNavigation.keyboardActive)
+                return
+            let first = -1
+            for (let i = 0; i < dayCells.count; ++i) {
+                const cell = choosableCell(i)
+                if (cell && cell.modelData.isSelected) {
+                    first = i
+                    break
+                }
+                if (cell && first < 0)
+                    first = i
+            }
+            const cell = choosableCell(first)
+            if (cell)
+                cell.forceActiveFocus(Qt.TabFocusReason)
+        }
+        onClosed: root.forceActiveFocus(Qt.TabFocusReason)
 
         contentItem: ColumnLayout {
             spacing: 4
@@ -149,13 +188,20 @@ ItemDelegate {
                 objectName: "dayGrid"
                 Layout.fillWidth: true
                 Repeater {
+                    id: dayCells
                     model: month.cells
                     AbstractButton {
                         id: cell
                         required property var modelData
+                        required property int index
                         readonly property bool blank: modelData.date === null
                         height: 44
                         enabled: !blank && modelData.enabled
+                        focusPolicy: Qt.TabFocus
+                        Keys.onLeftPressed: popup.moveFocus(index, -1)
+                        Keys.onRightPressed: popup.moveFocus(index, 1)
+                        Keys.onUpPressed: popup.moveFocus(index, -7)
+                        Keys.onDownPressed: popup.moveFocus(index, 7)
                         text: blank ? "" : String(modelData.day)
                         Accessible.ignored: blank
                         Accessible.name: blank ? "" : month.dateText(modelData.date)

@@ -23,6 +23,7 @@ SwipeDelegate {
     topPadding: 10
     bottomPadding: 10
     clip: true
+    focusPolicy: Qt.TabFocus
 
     Keys.onDeletePressed: requestDelete()
 

@@ -7,6 +7,9 @@ import Kostkladde
 // A list row showing `title` and the chosen text of `model`; tapping it shows the choices
 // as a page pushed onto the nearest StackView (or, without one, in a popup list). Choosing
 // emits activated(index), sets `currentIndex` unless the opener already did, and goes back.
+// By keyboard: Tab reaches the row, Enter or Space opens the choices with the chosen one
+// focused, the arrow keys or Tab move through them, Enter chooses, and the focus comes back to
+// the row.
 ItemDelegate {
     id: root
 
@@ -43,11 +46,24 @@ ItemDelegate {
             root.currentIndex = index
     }
 
+    // With the keyboard in use, the choices take the focus at the chosen one (the first when
+    // none is chosen). A choice already pressed with the pointer keeps it: moving the focus
+    // away would cancel the press.
+    function focusChoices(list) {
+        if (!KeyboardNavigation.keyboardActive || list.activeFocus)
+            return
+        list.currentIndex = Math.max(0, Math.min(root.currentIndex, list.count - 1))
+        list.forceActiveFocus(Qt.TabFocusReason)
+        if (list.currentItem)
+            list.currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     width: parent ? parent.width : implicitWidth
     padding: 16
     topPadding: 12
     bottomPadding: 12
     background: Item {}
+    focusPolicy: Qt.TabFocus
 
     Accessible.name: root.title
     Accessible.description: root.currentText
@@ -82,6 +98,9 @@ ItemDelegate {
         property int selectedIndex: -1
         signal chosen(int index)
         width: ListView.view ? ListView.view.width : implicitWidth
+        focusPolicy: Qt.TabFocus
+        // Tab and the arrow keys move the same place in the list.
+        onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.currentIndex = index
         text: String(modelData)
         Accessible.name: text
         Accessible.selected: index === selectedIndex
@@ -107,6 +126,7 @@ ItemDelegate {
             id: page
             property var stack: null
             title: root.title
+            StackView.onActivated: root.focusChoices(pageList)
             // Inside a sheet the sheet's bar shows the title and "Zurück".
             header: ToolBar {
                 visible: !(page.stack && page.stack.providesTitleBar)
@@ -133,6 +153,7 @@ ItemDelegate {
             }
 
             ListView {
+                id: pageList
                 objectName: "choiceList"
                 anchors.fill: parent
                 model: root.model
@@ -141,6 +162,7 @@ ItemDelegate {
                     onChosen: (index) => {
                         root.choose(index)
                         page.stack.pop()
+                        root.forceActiveFocus(Qt.TabFocusReason)
                     }
                 }
             }
@@ -160,6 +182,8 @@ ItemDelegate {
         topPadding: 8
         bottomPadding: 8
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onOpened: root.focusChoices(list)
+        onClosed: root.forceActiveFocus(Qt.TabFocusReason)
         background: Rectangle {
             radius: 16
             color: root.Material.dialogColor

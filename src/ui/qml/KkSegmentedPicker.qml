@@ -66,6 +66,7 @@ Control {
                 implicitWidth: label.implicitWidth + 24
                 text: String(modelData)
                 checkable: false
+                focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.PageTab
                 Accessible.name: text
                 Accessible.selected: selected

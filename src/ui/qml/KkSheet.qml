@@ -9,7 +9,8 @@ import Kostkladde
 // `visible`; closing it in any way (cancel, Escape, close()) emits reset() exactly once, so
 // the opener clears the flag or value that showed it. Confirm only emits confirmed(): the
 // opener decides whether the sheet closes. Pages pushed onto `stack` get a back button
-// ("Zurück") in the cancel place and show their own `title` when they have one.
+// ("Zurück") in the cancel place and show their own `title` when they have one. Enter in the
+// last text field of the sheet presses the confirm place while it is enabled.
 Popup {
     id: root
 
@@ -63,8 +64,22 @@ Popup {
         root.reset()
     }
 
+    // Enter in a text field that no other field follows confirms the sheet (on its first page,
+    // where the confirm place shows).
+    function confirmFromField(event) {
+        const field = root.contentItem.Window.activeFocusItem
+        if (trailing.visible && trailing.enabled && KeyboardNavigation.isLastField(field, stack)) {
+            event.accepted = true
+            root.confirmed()
+        } else {
+            event.accepted = false
+        }
+    }
+
     contentItem: ColumnLayout {
         spacing: 0
+        Keys.onReturnPressed: (event) => root.confirmFromField(event)
+        Keys.onEnterPressed: (event) => root.confirmFromField(event)
 
         // The inline title bar.
         Item {

@@ -9,5 +9,6 @@ SwitchDelegate {
     // The size of the other rows' labels.
     font.pixelSize: 14
     background: Item {}
+    focusPolicy: Qt.TabFocus
     Accessible.name: text
 }

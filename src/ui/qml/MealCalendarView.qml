@@ -151,6 +151,7 @@ Page {
                             // last day.
                             AbstractButton {
                                 id: cell
+                                focusPolicy: Qt.TabFocus
                                 required property var date
                                 required property string dayKey
                                 required property int day

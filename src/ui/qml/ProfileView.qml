@@ -257,6 +257,7 @@ Page {
                 ItemDelegate {
                     id: weightRow
                     objectName: "weightLogRow"
+                    focusPolicy: Qt.TabFocus
                     text: "Gewichtsverlauf und Zielgewicht"
                     leftPadding: 16
                     rightPadding: 16

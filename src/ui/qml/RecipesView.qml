@@ -115,6 +115,7 @@ Page {
                 required property string name
                 required property string detail
                 objectName: "recipeRow"
+                focusPolicy: Qt.TabFocus
                 width: ListView.view.width
                 leftPadding: 16
                 rightPadding: 16

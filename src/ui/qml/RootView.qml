@@ -143,6 +143,18 @@ Item {
         width: Math.min(root.width - 32, implicitWidth)
     }
 
+    // Keyboard use of the whole window (sheets and popups included): Enter presses the focused
+    // button, Tab leaves multi-line fields, the focused control scrolls into view and shows
+    // the ring.
+    Binding {
+        target: KeyboardNavigation
+        property: "window"
+        value: root.Window.window
+    }
+    KkFocusRing {
+        target: KeyboardNavigation.ringItem
+    }
+
     KkAlert {
         id: alert
         objectName: "errorAlert"

@@ -99,6 +99,7 @@ Page {
                         required checked
                         required property string stateText
                         objectName: "itemRow"
+                        focusPolicy: Qt.TabFocus
                         width: parent ? parent.width : 0
                         padding: 16
                         topPadding: 10

@@ -162,6 +162,64 @@ Item {
         id: iconComponent
         KkIcon { name: "fork.knife"; color: "red" }
     }
+    // A form of every toolkit control, in a Flickable shorter than its content.
+    Component {
+        id: keyboardFormComponent
+        Flickable {
+            width: 400
+            height: 300
+            contentWidth: width
+            contentHeight: column.implicitHeight
+            property alias column: column
+            Column {
+                id: column
+                width: 400
+                KkSection {
+                    KkDatePicker { objectName: "date"; date: new Date(2024, 2, 5) }
+                    KkNavigationListPicker {
+                        objectName: "list"
+                        title: "Mahlzeit"
+                        model: ["Frühstück", "Mittagessen"]
+                        currentIndex: 0
+                    }
+                    KkSwitchRow { objectName: "switch"; text: "Schon gegessen" }
+                }
+                KkSegmentedPicker { objectName: "segments"; model: ["Rezept", "Produkt"]; currentIndex: 0 }
+                KkCollapsibleGroup {
+                    objectName: "group"
+                    title: "Weitere Nährwerte"
+                    TextField { objectName: "hidden" }
+                }
+                Item { width: 1; height: 400 }
+                Button { objectName: "far"; text: "Weit unten" }
+            }
+        }
+    }
+    Component {
+        id: fieldsSheetComponent
+        KkSheet {
+            title: "Felder"
+            confirmText: "Fertig"
+            initialItem: Component {
+                Page {
+                    Column {
+                        TextField { objectName: "first" }
+                        TextField { objectName: "last" }
+                        Switch { objectName: "after" }
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: textAreaComponent
+        Column {
+            width: 300
+            TextField { objectName: "before" }
+            TextArea { objectName: "area"; width: 300 }
+            Button { objectName: "after"; text: "Weiter" }
+        }
+    }
 
     TestCase {
         name: "Toolkit"
@@ -633,6 +691,136 @@ Item {
             mouseClick(list.itemAtIndex(1))
             tryCompare(picker.popup, "visible", false)
             compare(picker.currentIndex, 1)
+        }
+
+        // The keyboard helper watches the test's window, as the shell's does in the app.
+        function watchKeys() {
+            KeyboardNavigation.window = top.Window.window
+            verify(KeyboardNavigation.window)
+        }
+
+        function test_keyboard_tabReachesEveryControl() {
+            watchKeys()
+            const form = createTemporaryObject(keyboardFormComponent, top)
+            const column = form.column
+            findBy(column, "objectName", "date").forceActiveFocus(Qt.TabFocusReason)
+            const order = []
+            for (let i = 0; i < 6; ++i) {
+                const item = top.Window.activeFocusItem
+                order.push(item.objectName || item.text)
+                keyClick(Qt.Key_Tab)
+            }
+            // The collapsed group's field is not reached; its toggle is.
+            compare(JSON.stringify(order),
+                    JSON.stringify(["date", "list", "switch", "segment0", "segment1", "collapsibleToggle"]))
+            compare(top.Window.activeFocusItem.objectName, "far")
+            // The control that took the focus was scrolled into view.
+            const far = top.Window.activeFocusItem
+            const box = far.mapToItem(form, 0, 0)
+            verify(box.y >= 0 && box.y + far.height <= form.height, "at " + box.y)
+            verify(form.contentY > 0)
+            // Back to the top, which scrolls back as far as shows it with a margin.
+            const date = findBy(column, "objectName", "date")
+            date.forceActiveFocus(Qt.TabFocusReason)
+            compare(date.mapToItem(form, 0, 0).y, 8)
+        }
+
+        function test_keyboard_returnAndSpacePressTheFocusedButton_data() {
+            return [{ tag: "Return", key: Qt.Key_Return },
+                    { tag: "Enter", key: Qt.Key_Enter },
+                    { tag: "Space", key: Qt.Key_Space }]
+        }
+        function test_keyboard_returnAndSpacePressTheFocusedButton(data) {
+            watchKeys()
+            const form = createTemporaryObject(keyboardFormComponent, top)
+            const toggle = findBy(form.column, "objectName", "collapsibleToggle")
+            const group = findBy(form.column, "objectName", "group")
+            toggle.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(group.expanded)
+            // The switch row toggles the same way.
+            const row = findBy(form.column, "objectName", "switch")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            verify(row.checked)
+        }
+
+        function test_keyboard_ringFollowsTheKeyboardFocus() {
+            watchKeys()
+            const form = createTemporaryObject(keyboardFormComponent, top)
+            const list = findBy(form.column, "objectName", "list")
+            list.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            compare(KeyboardNavigation.ringItem, findBy(form.column, "objectName", "switch"))
+            // A pointer press ends keyboard use: no ring.
+            mouseClick(list)
+            compare(KeyboardNavigation.ringItem, null)
+        }
+
+        function test_keyboard_listPickerByKeys() {
+            watchKeys()
+            const stack = createTemporaryObject(stackedListPickerComponent, top)
+            const picker = stack.picker
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(stack, "depth", 2)
+            // The chosen "Mittel" has the focus; Down and Enter choose "Viel".
+            tryVerify(() => top.Window.activeFocusItem.text === "Mittel")
+            keyClick(Qt.Key_Down)
+            compare(top.Window.activeFocusItem.text, "Viel")
+            keyClick(Qt.Key_Return)
+            tryCompare(stack, "depth", 1)
+            compare(picker.currentIndex, 2)
+            tryVerify(() => picker.activeFocus)
+        }
+
+        function test_keyboard_datePickerByKeys() {
+            watchKeys()
+            const picker = createTemporaryObject(datePickerComponent, top)
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(picker.popup, "opened", true)
+            compare(top.Window.activeFocusItem.text, "17")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Left)
+            compare(top.Window.activeFocusItem.text, "23")
+            keyClick(Qt.Key_Return)
+            tryCompare(picker.popup, "visible", false)
+            compare(picker.date.getDate(), 23)
+            tryVerify(() => picker.activeFocus)
+        }
+
+        function test_keyboard_tabLeavesAMultiLineField() {
+            watchKeys()
+            const column = createTemporaryObject(textAreaComponent, top)
+            const area = findBy(column, "objectName", "area")
+            area.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Tab)
+            compare(top.Window.activeFocusItem.objectName, "after")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            compare(top.Window.activeFocusItem, area)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            compare(top.Window.activeFocusItem.objectName, "before")
+            compare(area.text, "a")
+        }
+
+        function test_sheet_enterInTheLastFieldConfirms_data() {
+            return [{ tag: "first field", field: "first", enabled: true, confirms: 0 },
+                    { tag: "last field", field: "last", enabled: true, confirms: 1 },
+                    { tag: "last field, confirm disabled", field: "last", enabled: false, confirms: 0 }]
+        }
+        function test_sheet_enterInTheLastFieldConfirms(data) {
+            watchKeys()
+            const sheet = createTemporaryObject(fieldsSheetComponent, top, { confirmEnabled: data.enabled })
+            const confirmations = spy(sheet, "confirmed")
+            openSheet(sheet)
+            const field = findBy(sheet.stack.currentItem, "objectName", data.field)
+            field.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(confirmations.count, data.confirms)
+            sheet.close()
+            tryCompare(sheet, "visible", false)
         }
 
         function test_section_rowsFillTheCard() {
