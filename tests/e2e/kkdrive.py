@@ -504,6 +504,22 @@ class App:
         self.click(self.find(choice, "list item"))
         self.wait_gone(choice, "list item")
 
+    def open_backup(self, file_name):
+        """Picks `file_name` in the folder that "Daten laden" on the profile tab shows."""
+        self.click(self.tab("Profil"))
+        self.click(self.scroll_to("Daten laden", "push button"))
+        dialog = self.find("Daten laden", "dialog")
+        self.click(self.find(file_name, "label", within=dialog))
+        self.click(self.find("Öffnen", "push button", within=dialog))
+
+    def dismiss_alert(self, message=None):
+        """Closes the app's alert with "OK", once it shows `message` (any text without one)."""
+        alert = self.find("Kostkladde", "dialog")
+        if message is not None:
+            self.find("Kostkladde", description=message, within=alert)
+        self.click(self.find("OK", "push button", within=alert))
+        self.wait_gone("Kostkladde", "dialog")
+
     def drag(self, accessible, dx, steps=12):
         """Presses on the object, moves the pointer by `dx` pixels in small steps and lets
         go, as a finger swipes a row."""

@@ -120,10 +120,7 @@ class AddMeal(kkdrive.AppTestCase):
         self.open_sheet(app, 1)
         self.choose(app, "Rezept", "Rote Linsensuppe")
         app.press("Zum Essensplan hinzufügen")
-        alert = app.find("Kostkladde", "dialog")
-        app.find("Kostkladde", description=RESTORE_FIRST, within=alert)
-        app.click(app.find("OK", "push button", within=alert))
-        app.wait_gone("Kostkladde", "dialog")
+        app.dismiss_alert(RESTORE_FIRST)
         # Still open with its input.
         app.find("Zum Essensplan hinzufügen", "push button")
         app.find("Rezept", "list item", description="Rote Linsensuppe")

@@ -19,10 +19,7 @@ class Damaged(kkdrive.AppTestCase):
         original = self.fixture_bytes("damaged.json")
         app = self.start(diary="damaged.json")
 
-        alert = app.find("Kostkladde", "dialog")
-        app.find("Kostkladde", description=UNREADABLE, within=alert)
-        app.click(app.find("OK", "push button", within=alert))
-        app.wait_gone("Kostkladde", "dialog")
+        app.dismiss_alert(UNREADABLE)
 
         # The sample data in place of the diary: no entries today. (An edit refused in this
         # state is shown by test_addmeal.py.)
@@ -46,18 +43,11 @@ class Damaged(kkdrive.AppTestCase):
                             os.path.join(documents, "Kostkladde-2024-03-05.json"))
         app = self.start(prepare=prepare)
 
-        alert = app.find("Kostkladde", "dialog")
-        app.find("Kostkladde", description=TOO_LARGE, within=alert)
-        app.click(app.find("OK", "push button", within=alert))
-        app.wait_gone("Kostkladde", "dialog")
+        app.dismiss_alert(TOO_LARGE)
         self.assertEqual(os.stat(app.diary_file).st_size, HUGE)
         self.assertEqual(os.stat(app.diary_file).st_blocks, 0)  # nothing was written into it
 
-        app.click(app.tab("Profil"))
-        app.click(app.scroll_to("Daten laden", "push button"))
-        dialog = app.find("Daten laden", "dialog")
-        app.click(app.find("Kostkladde-2024-03-05.json", "label", within=dialog))
-        app.click(app.find("Öffnen", "push button", within=dialog))
+        app.open_backup("Kostkladde-2024-03-05.json")
         question = app.find("Sicherung laden?", "dialog")
         app.click(app.find("Daten auf diesem Gerät ersetzen", "push button", within=question))
         app.wait_gone("Sicherung laden?", "dialog")

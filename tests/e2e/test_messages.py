@@ -33,16 +33,8 @@ class Messages(kkdrive.AppTestCase):
         os.makedirs(documents, exist_ok=True)
         with open(os.path.join(documents, "Kostkladde-Rezept.json"), "wb") as stream:
             stream.write(RECIPE_FILE)
-        app.click(app.tab("Profil"))
-        app.click(app.scroll_to("Daten laden", "push button"))
-        dialog = app.find("Daten laden", "dialog")
-        app.click(app.find("Kostkladde-Rezept.json", "label", within=dialog))
-        app.click(app.find("Öffnen", "push button", within=dialog))
-        alert = app.find("Kostkladde", "dialog")
-        app.find("Kostkladde", description="Diese Datei ist keine Kostkladde-Sicherung.",
-                 within=alert)
-        app.click(app.find("OK", "push button", within=alert))
-        app.wait_gone("Kostkladde", "dialog")
+        app.open_backup("Kostkladde-Rezept.json")
+        app.dismiss_alert("Diese Datei ist keine Kostkladde-Sicherung.")
         self.assertEqual(app.diary(), before)
 
     def test_target_weight_shows_in_german_form(self):

@@ -73,15 +73,9 @@ class Profile(kkdrive.AppTestCase):
         with open(app.diary_file, "wb") as stream:
             stream.write(b'{"version": 1, "entries": [')
         app.restart()
-        alert = app.find("Kostkladde", "dialog")
-        app.click(app.find("OK", "push button", within=alert))
-        app.wait_gone("Kostkladde", "dialog")
+        app.dismiss_alert()
 
-        app.click(app.tab("Profil"))
-        app.click(app.scroll_to("Daten laden", "push button"))
-        dialog = app.find("Daten laden", "dialog")
-        app.click(app.find("Kostkladde-2024-03-05.json", "label", within=dialog))
-        app.click(app.find("Öffnen", "push button", within=dialog))
+        app.open_backup("Kostkladde-2024-03-05.json")
         question = app.find("Sicherung laden?", "dialog")
         app.find("Sicherung laden?", description="0 Rezepte, 2 Mahlzeiten und 1 Gewichtsmessungen.",
                  within=question)
