@@ -22,13 +22,6 @@ const QString restoreFirstMessage =
 const QString changedOutsideMessage =
     QStringLiteral("Das Tagebuch wurde außerhalb der App geändert und neu geladen; deine "
                    "letzte Änderung wurde nicht gespeichert.");
-
-std::expected<Backup, AppError> decodeValidated(QByteArrayView bytes) {
-    auto decoded = decodeBackup(bytes);
-    if (!decoded)
-        return std::unexpected(decoded.error());
-    return decoded->validated();
-}
 } // namespace
 
 Diary::Loaded Diary::load(const QString& file, const Storage& storage) {
@@ -363,6 +356,6 @@ Backup Diary::examples(const Storage& storage) {
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         return Backup::empty();
-    const auto loaded = decodeValidated(file.readAll());
+    const auto loaded = decodeValidatedBackup(file.readAll());
     return loaded ? *loaded : Backup::empty();
 }

@@ -1,9 +1,7 @@
 #include "diarydocument.h"
 
 #include "backupjson.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "jsonreader.h"
 
 namespace {
 
@@ -11,12 +9,11 @@ namespace {
 // file, say), not a damaged backup: its missing members would say nothing to the user. Asked
 // only after decoding failed.
 bool isOtherDocument(const QByteArray& bytes) {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject())
+    const auto document = JsonDocument::parse(bytes);
+    if (!document || !document->root().is_object())
         return false;
-    const QJsonObject object = document.object();
     for (const char* member : {"profile", "recipes", "entries", "weightLog"}) {
-        if (object.contains(QLatin1StringView(member)))
+        if (document->root()[member].error() != simdjson::NO_SUCH_FIELD)
             return false;
     }
     return true;

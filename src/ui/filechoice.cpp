@@ -46,12 +46,16 @@ QString typedPath(const QString& path, const QString& folder, const QString& hom
     return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
 }
 
+QString withSuffix(QString path, QStringView suffix) {
+    if (!suffix.isEmpty() && !path.endsWith(u'.' + suffix.toString(), Qt::CaseInsensitive))
+        path += u'.' + suffix.toString();
+    return path;
+}
+
 std::optional<QString> jsonSavePath(const QUrl& chosen, const QString& folder,
                                     const QString& home) {
-    std::optional<QString> path = localPath(chosen, folder, home);
-    if (path && !path->endsWith(u".json", Qt::CaseInsensitive))
-        path->append(u".json");
-    return path;
+    const std::optional<QString> path = localPath(chosen, folder, home);
+    return path ? std::optional<QString>(withSuffix(*path, u"json")) : std::nullopt;
 }
 
 } // namespace FileChoice
@@ -94,13 +98,19 @@ QUrl FileChooser::typedFile(const QUrl& folder, const QString& name, const QStri
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QUrl();
-    QString file = trimmed.startsWith(u"file:/")
-                       ? QUrl(trimmed).toLocalFile()
-                       : FileChoice::typedPath(trimmed, folder.toLocalFile(), QDir::homePath());
-    const QString ending = u'.' + suffix;
-    if (!suffix.isEmpty() && !file.endsWith(ending, Qt::CaseInsensitive))
-        file += ending;
-    return QUrl::fromLocalFile(file);
+    const QString file =
+        trimmed.startsWith(u"file:/")
+            ? QUrl(trimmed).toLocalFile()
+            : FileChoice::typedPath(trimmed, folder.toLocalFile(), QDir::homePath());
+    return QUrl::fromLocalFile(FileChoice::withSuffix(file, suffix));
+}
+
+QUrl FileChooser::folderOf(const QUrl& file) {
+    return QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
+}
+
+QString FileChooser::fileNameOf(const QUrl& file) {
+    return QFileInfo(file.toLocalFile()).fileName();
 }
 
 bool FileChooser::exists(const QUrl& file) {

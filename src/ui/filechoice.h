@@ -21,6 +21,8 @@ QString proposedFolder();
 std::optional<QString> localPath(const QUrl& chosen, const QString& folder, const QString& home);
 // A typed path: "~/…" within `home`, "/…" as it is, anything else within `folder`.
 QString typedPath(const QString& path, const QString& folder, const QString& home);
+// `path` with "." and `suffix` added unless it already ends in them (in any case).
+QString withSuffix(QString path, QStringView suffix);
 // A local path for saving a JSON document: as localPath(), with ".json" added unless the name
 // already ends in it (in any case).
 std::optional<QString> jsonSavePath(const QUrl& chosen, const QString& folder, const QString& home);
@@ -50,6 +52,9 @@ public:
     // name does not end in it. An empty URL for an empty name.
     Q_INVOKABLE static QUrl typedFile(const QUrl& folder, const QString& name,
                                       const QString& suffix);
+    // The folder and the name of the local `file`, for a dialog that proposes it.
+    Q_INVOKABLE static QUrl folderOf(const QUrl& file);
+    Q_INVOKABLE static QString fileNameOf(const QUrl& file);
     // Whether a file (or anything else) is at the local `file`.
     Q_INVOKABLE static bool exists(const QUrl& file);
     // "12,5 kB" for a file's size in bytes.

@@ -9,7 +9,6 @@
 #include "storage.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <cmath>
 

@@ -8,7 +8,6 @@
 #include "storage.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 RecipeScreen::RecipeScreen(QObject* parent)
     : QObject(parent), m_ingredients(new RecipeIngredientModel(this)),

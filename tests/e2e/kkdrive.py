@@ -559,6 +559,11 @@ class App:
         self.click(field)
         self.wait_until(lambda: field.get_state_set().contains(pyatspi.STATE_FOCUSED),
                         f"the field “{field.get_name()}” to take the focus")
+        self.type_over(field, text)
+
+    def type_over(self, field, text):
+        """Selects what the focused text field holds and types `text` over it, key by key;
+        waits until the field shows the text."""
         self.key("ctrl+a")
         self.session.xdotool("type", "--delay", "40", "--", text)
         self.wait_until(lambda: text_of(field) == text,

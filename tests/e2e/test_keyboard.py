@@ -56,6 +56,16 @@ class Keyboard(kkdrive.AppTestCase):
         self.fail(f"{key} never reached {role or 'object'} “{name}”; "
                   f"the focus is on “{self.focused() and self.focused().get_name()}”")
 
+    def choose_by_keys(self, picker, opened_on, choice):
+        """Opens the list picker `picker` with Enter, where the focus is on `opened_on`, moves
+        down to `choice`, takes it with Enter and waits for the focus back on the picker."""
+        self.tab_to(picker, "list item")
+        self.app.key("Return")
+        self.wait_focus(opened_on, "list item")
+        self.tab_to(choice, "list item", key="Down")
+        self.app.key("Return")
+        self.wait_focus(picker, "list item", description=choice)
+
     def visible_area(self):
         """The part of the window that shows content: above the tab bar, or all of it under a
         sheet."""
@@ -90,13 +100,7 @@ class Keyboard(kkdrive.AppTestCase):
         self.wait_focus("Datum", "list item", description="Mi., 6. März 2024")
 
         # Mahlzeit: the choices open on the chosen meal; Down and Enter take lunch.
-        self.tab_to("Mahlzeit", "list item")
-        app.key("Return")
-        self.wait_focus("Frühstück", "list item")
-        app.key("Down")
-        self.wait_focus("Mittagessen", "list item")
-        app.key("Return")
-        self.wait_focus("Mahlzeit", "list item", description="Mittagessen")
+        self.choose_by_keys("Mahlzeit", "Frühstück", "Mittagessen")
 
         # Space switches "Schon gegessen" on.
         eaten = self.tab_to("Schon gegessen", "list item")
@@ -106,17 +110,9 @@ class Keyboard(kkdrive.AppTestCase):
         # Rezept: the segments, then the picker, whose choices open on "Auswählen".
         self.tab_to("Rezept", "push button")
         self.tab_to("Produkt", "push button")
-        self.tab_to("Rezept", "list item")
-        app.key("Return")
-        self.wait_focus("Auswählen", "list item")
-        self.tab_to("Rote Linsensuppe", "list item", key="Down")
-        app.key("Return")
-        self.wait_focus("Rezept", "list item", description="Rote Linsensuppe")
+        self.choose_by_keys("Rezept", "Auswählen", "Rote Linsensuppe")
 
-        portions = self.tab_to("Portionen", "text")
-        app.key("ctrl+a")
-        app.session.xdotool("type", "--delay", "40", "--", "2")
-        app.wait_until(lambda: text_of(portions) == "2", "the portions “2”")
+        app.type_over(self.tab_to("Portionen", "text"), "2")
         app.find("Kalorien", "label")
         button = self.tab_to("Zum Essensplan hinzufügen", "push button")
         self.assert_shown(button)
@@ -221,8 +217,7 @@ class Keyboard(kkdrive.AppTestCase):
         app.key("Return")
         amount = self.tab_to("Menge in %", "text")
         app.wait_until(lambda: text_of(amount) == "100", "the amount 100")
-        app.key("ctrl+a")
-        app.session.xdotool("type", "--delay", "40", "--", "50")
+        app.type_over(amount, "50")
         app.find("Kalorien", description="240 kcal")
         app.key("Return")
         app.wait_gone("Vortag", "heading")

@@ -17,9 +17,6 @@ Page {
 
     // Set by a tick until the user scrolls or another day is shown; see summarySection.
     property bool keepingPlace: false
-    function keepPlaceOfRows() {
-        keepingPlace = true
-    }
 
     DayScreen {
         id: screen
@@ -257,7 +254,7 @@ Page {
                                     icon.height: 28
                                     Accessible.name: row.toggleLabel
                                     onClicked: {
-                                        page.keepPlaceOfRows()
+                                        page.keepingPlace = true
                                         screen.toggleEaten(row.entryId)
                                     }
                                 }

@@ -32,6 +32,17 @@ Item {
     signal chosen(url file)
     signal cancelled()
 
+    // Proposes `file` (a local file URL) when saving: its folder to start in and its name;
+    // an empty URL proposes no name.
+    function propose(file) {
+        if (file.toString().length === 0) {
+            root.fileName = ""
+            return
+        }
+        root.folder = FileChooser.folderOf(file)
+        root.fileName = FileChooser.fileNameOf(file)
+    }
+
     function open() {
         if (FileChooser.desktop) {
             desktopDialog.currentFolder = root.folder

@@ -317,9 +317,8 @@ Page {
         readonly property bool wanted: profileScreen.exporting
         onWantedChanged: {
             if (wanted) {
-                const proposed = profileScreen.proposedBackupFile().toString()
                 exportDialog.folder = profileScreen.backupFolder()
-                exportDialog.fileName = decodeURIComponent(proposed.substring(proposed.lastIndexOf("/") + 1))
+                exportDialog.propose(profileScreen.proposedBackupFile())
                 open()
             } else {
                 close()

@@ -129,10 +129,7 @@ Page {
                     icon.color: KostkladdeColors.accent
                     Accessible.name: text
                     onClicked: {
-                        const proposed = detailScreen.proposedShareFile().toString()
-                        const slash = proposed.lastIndexOf("/")
-                        shareDialog.folder = proposed.substring(0, slash)
-                        shareDialog.fileName = decodeURIComponent(proposed.substring(slash + 1))
+                        shareDialog.propose(detailScreen.proposedShareFile())
                         shareDialog.open()
                     }
                 }
