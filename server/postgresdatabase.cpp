@@ -72,13 +72,13 @@ std::expected<void, SqlError> PostgresDatabase::connect() {
         return std::unexpected(drop(failure("out of memory")));
     m_connection = connection;
     if (PQstatus(connection) != CONNECTION_OK)
-        return std::unexpected(drop(failure(trimmed(PQerrorMessage(connection)))));
+        return std::unexpected(lost());
     PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
     m_statements.clear();
     // The server ends what runs too long, and what holds a transaction open without need.
     if (PQsendQuery(connection, "SET statement_timeout = 2000; SET lock_timeout = 2000; "
                                 "SET idle_in_transaction_session_timeout = 10000") != 1)
-        return std::unexpected(drop(failure(trimmed(PQerrorMessage(connection)))));
+        return std::unexpected(lost());
     const auto set = outcome();
     if (!set)
         return std::unexpected(set.error());
@@ -95,6 +95,10 @@ SqlError PostgresDatabase::drop(SqlError reason) {
     m_retry = std::chrono::steady_clock::now() + retryPause;
     m_lastFailure = reason;
     return reason;
+}
+
+SqlError PostgresDatabase::lost() {
+    return drop(failure(trimmed(PQerrorMessage(m_connection))));
 }
 
 std::expected<Result, SqlError> PostgresDatabase::outcome() {
@@ -114,11 +118,11 @@ std::expected<Result, SqlError> PostgresDatabase::outcome() {
     // Whatever of the command is still buffered goes out first.
     for (int flushed; (flushed = PQflush(m_connection)) != 0;) {
         if (flushed < 0)
-            return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+            return std::unexpected(lost());
         if (!wait(POLLIN | POLLOUT))
             return std::unexpected(timedOut());
         if (PQconsumeInput(m_connection) != 1)
-            return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+            return std::unexpected(lost());
     }
     Result result(nullptr, clear);
     for (;;) {
@@ -126,7 +130,7 @@ std::expected<Result, SqlError> PostgresDatabase::outcome() {
             if (!wait(POLLIN))
                 return std::unexpected(timedOut());
             if (PQconsumeInput(m_connection) != 1)
-                return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+                return std::unexpected(lost());
         }
         Result next(PQgetResult(m_connection), clear);
         if (!next)
@@ -135,7 +139,7 @@ std::expected<Result, SqlError> PostgresDatabase::outcome() {
         result = std::move(next);
     }
     if (!result)
-        return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+        return std::unexpected(lost());
     return result;
 }
 
@@ -147,7 +151,7 @@ std::expected<std::string, SqlError> PostgresDatabase::prepared(std::string_view
     name += std::to_string(m_statements.size() + 1);
     // The parameters' types are inferred from the statement.
     if (PQsendPrepare(m_connection, name.c_str(), text.c_str(), 0, nullptr) != 1)
-        return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+        return std::unexpected(lost());
     const auto result = outcome();
     if (!result)
         return std::unexpected(result.error());
@@ -176,7 +180,7 @@ PostgresDatabase::execute(std::string_view sql, const std::vector<SqlValue>& par
     }
     if (PQsendQueryPrepared(m_connection, name->c_str(), int(values.size()), values.data(), nullptr,
                             nullptr, 0) != 1)
-        return std::unexpected(drop(failure(trimmed(PQerrorMessage(m_connection)))));
+        return std::unexpected(lost());
     const auto answered = outcome();
     if (!answered)
         return std::unexpected(answered.error());

@@ -42,6 +42,8 @@ private:
     std::expected<void, SqlError> connect();
     // Drops the connection after a failure with `reason`.
     SqlError drop(SqlError reason);
+    // Drops the connection after a failure that libpq reports on the connection itself.
+    SqlError lost();
     // The one result of the command just sent, waiting at most the answer time.
     std::expected<std::unique_ptr<pg_result, void (*)(pg_result*)>, SqlError> outcome();
     std::expected<std::string, SqlError> prepared(std::string_view sql);

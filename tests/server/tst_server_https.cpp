@@ -157,6 +157,9 @@ private Q_SLOTS:
     void answersWhileTheDatabaseHangs();
 
 private:
+    ServiceSettings settingsFor(const QString& database) const;
+    void answersWithoutTheDatabase(Client& early, quint16 port);
+
     QTemporaryDir m_directory;
     TestCertificate m_certificate;
     std::unique_ptr<HttpsService> m_service;
@@ -164,14 +167,32 @@ private:
     quint16 m_port = 0;
 };
 
-void TestServerHttps::initTestCase() {
-    m_certificate = TestCertificate::make(m_directory.path());
-    QVERIFY2(m_certificate.isValid(), "openssl could not make a test certificate");
+// A service on a free port with the test certificate, `database` and one worker.
+ServiceSettings TestServerHttps::settingsFor(const QString& database) const {
     ServiceSettings settings;
     settings.port = 0;
     settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
     settings.keyFile = m_directory.filePath("key.pem").toStdString();
-    settings.database = m_directory.filePath("friends.db").toStdString();
+    settings.database = database.toStdString();
+    settings.threads = 1;
+    return settings;
+}
+
+// While a request waits for the database, what needs none is answered at once: on `early`,
+// a connection made before, and on a new one.
+void TestServerHttps::answersWithoutTheDatabase(Client& early, quint16 port) {
+    early.send("GET /v1/state HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(statusLine(early.answer()), "HTTP/1.1 401 Unauthorized");
+    Client late;
+    QVERIFY(late.connect(port, m_certificate));
+    late.send(get("/v1/nothing"));
+    QCOMPARE(statusLine(late.answer()), "HTTP/1.1 404 Not Found");
+}
+
+void TestServerHttps::initTestCase() {
+    m_certificate = TestCertificate::make(m_directory.path());
+    QVERIFY2(m_certificate.isValid(), "openssl could not make a test certificate");
+    ServiceSettings settings = settingsFor(m_directory.filePath("friends.db"));
     settings.threads = 2;
     settings.connectionsPerAddress = 3;
     settings.headerDeadline = std::chrono::seconds(1);
@@ -319,12 +340,7 @@ void TestServerHttps::limitsConnectionsPerAddress() {
 // A rate-limited request is answered 429 on its header, without its body; an address that
 // starts too many TLS handshakes is refused before the next one.
 void TestServerHttps::limitsRatesBeforeTheBodyAndHandshakes() {
-    ServiceSettings settings;
-    settings.port = 0;
-    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
-    settings.keyFile = m_directory.filePath("key.pem").toStdString();
-    settings.database = m_directory.filePath("rates.db").toStdString();
-    settings.threads = 1;
+    ServiceSettings settings = settingsFor(m_directory.filePath("rates.db"));
     settings.rates.request = {1, std::chrono::seconds(60)};
     settings.rates.handshake = {4, std::chrono::seconds(60)};
     RunningService running(settings);
@@ -358,12 +374,7 @@ void TestServerHttps::limitsRatesBeforeTheBodyAndHandshakes() {
 // and meanwhile the service answers what needs no database, on new connections too. The
 // outage is logged once, with its reason, and its end once.
 void TestServerHttps::answersWhileTheDatabaseIsLocked() {
-    ServiceSettings settings;
-    settings.port = 0;
-    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
-    settings.keyFile = m_directory.filePath("key.pem").toStdString();
-    settings.database = m_directory.filePath("locked.db").toStdString();
-    settings.threads = 1;
+    ServiceSettings settings = settingsFor(m_directory.filePath("locked.db"));
     settings.rateLimited = false;
     settings.databaseDeadline = std::chrono::seconds(8); // SQLite gives up first, after 2 s
     RunningService running(settings);
@@ -386,12 +397,9 @@ void TestServerHttps::answersWhileTheDatabaseIsLocked() {
     QVERIFY(waiting.connect(running.port, m_certificate));
     QVERIFY(early.connect(running.port, m_certificate));
     waiting.send(post("/v1/profile", "{\"name\":\"Anna\"}"));
-    early.send("GET /v1/state HTTP/1.1\r\nHost: x\r\n\r\n");
-    QCOMPARE(statusLine(early.answer()), "HTTP/1.1 401 Unauthorized");
-    Client late;
-    QVERIFY(late.connect(running.port, m_certificate));
-    late.send(get("/v1/nothing"));
-    QCOMPARE(statusLine(late.answer()), "HTTP/1.1 404 Not Found");
+    answersWithoutTheDatabase(early, running.port);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(waiting.socket.bytesAvailable(), 0);
     QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
     for (int i = 0; i < 2; ++i) {
@@ -417,12 +425,7 @@ void TestServerHttps::answersWhileTheDatabaseHangs() {
     const pid_t postmaster = qEnvironmentVariableIntValue("KK_TEST_POSTGRES_PID");
     if (address.isEmpty() || postmaster <= 0)
         QSKIP("KK_TEST_POSTGRES names no database (scripts/with-postgres starts one)");
-    ServiceSettings settings;
-    settings.port = 0;
-    settings.certificateFile = m_directory.filePath("cert.pem").toStdString();
-    settings.keyFile = m_directory.filePath("key.pem").toStdString();
-    settings.database = address.toStdString();
-    settings.threads = 1;
+    ServiceSettings settings = settingsFor(QString::fromUtf8(address));
     settings.rateLimited = false;
     RunningService running(settings);
     QVERIFY(running.port);
@@ -435,12 +438,9 @@ void TestServerHttps::answersWhileTheDatabaseHangs() {
     {
         StoppedPostgres stopped(postmaster);
         waiting.send(get("/v1/state"));
-        early.send("GET /v1/state HTTP/1.1\r\nHost: x\r\n\r\n");
-        QCOMPARE(statusLine(early.answer()), "HTTP/1.1 401 Unauthorized");
-        Client late;
-        QVERIFY(late.connect(running.port, m_certificate));
-        late.send(get("/v1/nothing"));
-        QCOMPARE(statusLine(late.answer()), "HTTP/1.1 404 Not Found");
+        answersWithoutTheDatabase(early, running.port);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(waiting.socket.bytesAvailable(), 0);
         QCOMPARE(statusLine(waiting.answer()), "HTTP/1.1 503 Service Unavailable");
         waiting.send(get("/v1/state"));
